@@ -1,0 +1,161 @@
+#include "console/console_session.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "console/session_end.h"
+#include "console/signal_bridge.h"
+
+namespace movirak {
+
+namespace {
+
+constexpr std::string_view restoreBytes = "\x1b[0m\x1b[?7h\x1b[?25h";
+
+// How long a lone Esc waits for the rest of a sequence; curses honours ESCDELAY too.
+std::chrono::milliseconds escapeDelayFromEnvironment() {
+  constexpr int fallback = 50;
+  const char* text = std::getenv("ESCDELAY");
+  int value = fallback;
+  if (text && *text) {
+    const char* end = text + std::strlen(text);
+    auto [ptr, ec] = std::from_chars(text, end, value);
+    if (ec != std::errc() || ptr != end || value < 0) value = fallback;
+  }
+  return std::chrono::milliseconds(std::min(value, 10000));
+}
+
+TerminalPainter makePainter(const Terminal& terminal) {
+  const Terminal::Size size = terminal.size();
+  return TerminalPainter(colourModeFromEnvironment(std::getenv("COLORTERM")), size.rows, size.columns);
+}
+
+}  // namespace
+
+ConsoleSession::ConsoleSession(int inputFd, int outputFd)
+    : terminal_(inputFd, outputFd),
+      painter_(makePainter(terminal_)),
+      wakeFd_(signal_bridge::install()),
+      escapeDelay_(escapeDelayFromEnvironment()) {
+  prepareCrashRestore();
+  terminal_.enterRawMode();
+  terminal_.write(TerminalPainter::takeOverSequence());
+}
+
+ConsoleSession::~ConsoleSession() {
+  try {
+    finish();
+  } catch (...) {
+    // Nothing more can be done for a terminal that refuses to be restored.
+  }
+}
+
+void ConsoleSession::prepareCrashRestore() {
+  signal_bridge::prepareCrashRestore(terminal_.outputFd(), terminal_.inputFd(),
+                                     terminal_.originalSettings(), restoreBytes);
+}
+
+void ConsoleSession::flush() { terminal_.write(painter_.paint(screen_)); }
+
+void ConsoleSession::finish() {
+  if (finished_) return;
+  finished_ = true;
+  screen_.setCursorVisible(true);
+  flush();
+  terminal_.write(painter_.release());
+  terminal_.restoreMode();
+  signal_bridge::uninstall();
+}
+
+void ConsoleSession::handOver() {
+  screen_.setCursorVisible(true);
+  flush();
+  terminal_.write(painter_.release());
+  terminal_.restoreMode();
+}
+
+void ConsoleSession::takeBack() {
+  terminal_.enterRawMode();
+  terminal_.write(TerminalPainter::takeOverSequence());
+  screen_.setCursorVisible(false);
+  const Terminal::Size size = terminal_.size();
+  painter_.resize(size.rows, size.columns);
+  handleSignals();
+}
+
+void ConsoleSession::handleSignals() {
+  const signal_bridge::Arrivals arrivals = signal_bridge::drain();
+  if (arrivals.terminateSignal != 0) throw TerminationRequested{arrivals.terminateSignal};
+  if (arrivals.resized) {
+    const Terminal::Size size = terminal_.size();
+    painter_.resize(size.rows, size.columns);
+    flush();
+  }
+}
+
+std::chrono::milliseconds ConsoleSession::escapeDelayLeft() const {
+  const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - lastByte_);
+  return std::max(escapeDelay_ - waited, std::chrono::milliseconds(0));
+}
+
+void ConsoleSession::takeInput(int timeoutMs) {
+  pollfd fds[2] = {{terminal_.inputFd(), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+  const int ready = poll(fds, wakeFd_ >= 0 ? 2 : 1, timeoutMs);
+  if (ready < 0) {
+    if (errno == EINTR) return;
+    inputEnded_ = true;
+    return;
+  }
+  if (ready > 0 && wakeFd_ >= 0 && (fds[1].revents & POLLIN)) handleSignals();
+  if (ready == 0 || !(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) return;
+  // A piped keyboard gives one byte per key, undecoded.
+  char buffer[256];
+  const std::size_t wanted = terminal_.inputIsTerminal() ? sizeof buffer : 1;
+  const ssize_t n = read(terminal_.inputFd(), buffer, wanted);
+  if (n > 0) {
+    if (terminal_.inputIsTerminal()) {
+      decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+      lastByte_ = std::chrono::steady_clock::now();
+    } else {
+      pipedKey_ = ordinaryKey(static_cast<std::uint8_t>(buffer[0]));
+    }
+  } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+    inputEnded_ = true;
+  }
+}
+
+KeyString ConsoleSession::readKey() {
+  handleSignals();
+  if (!decoder_.hasKey() && !pipedKey_) takeInput(0);
+  if (decoder_.pending() && !decoder_.hasKey() && escapeDelayLeft().count() == 0) decoder_.expire();
+  if (pipedKey_) return std::exchange(pipedKey_, std::nullopt).value();
+  if (decoder_.hasKey()) return decoder_.takeKey();
+  if (inputEnded_) throw InputExhausted{};
+  return {};
+}
+
+void ConsoleSession::awaitKey() {
+  flush();
+  while (!decoder_.hasKey() && !pipedKey_ && !inputEnded_) {
+    if (decoder_.pending()) {
+      const auto left = escapeDelayLeft();
+      if (left.count() == 0) {
+        decoder_.expire();
+        continue;
+      }
+      takeInput(static_cast<int>(left.count()));
+    } else {
+      takeInput(-1);
+    }
+  }
+}
+
+}  // namespace movirak

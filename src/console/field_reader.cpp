@@ -1,0 +1,114 @@
+#include "console/field_reader.h"
+
+#include <algorithm>
+
+#include "console/service_failure.h"
+
+namespace movirak {
+
+namespace {
+
+constexpr char blank = ' ';
+constexpr char quote = '"';
+constexpr char comma = ',';
+constexpr char carriageReturn = '\r';
+constexpr char lineFeed = '\n';
+constexpr char endOfFile = '\x1a';
+
+// Appends within the string limit; the rest of a long field is read and dropped.
+void keep(std::string& value, char c) {
+  if (value.size() < FieldReader::longestField) value += c;
+}
+
+}  // namespace
+
+std::size_t MemorySource::read(char* buffer, std::size_t size) {
+  const std::size_t n = std::min(size, bytes_.size());
+  std::copy_n(bytes_.begin(), n, buffer);
+  bytes_.remove_prefix(n);
+  return n;
+}
+
+std::optional<char> FieldReader::peek() {
+  if (position_ == filled_) {
+    if (sawEndOfFile_) return std::nullopt;
+    filled_ = source_.read(buffer_.data(), buffer_.size());
+    position_ = 0;
+    if (filled_ == 0) {
+      sawEndOfFile_ = true;
+      return std::nullopt;
+    }
+  }
+  const char c = buffer_[position_];
+  // Nothing after a Ctrl-Z is ever read.
+  if (c == endOfFile) return std::nullopt;
+  return c;
+}
+
+bool FieldReader::atEnd() { return !peek().has_value(); }
+
+void FieldReader::skipBlanks() {
+  while (peek() == blank) skip();
+}
+
+std::string FieldReader::readField() {
+  skipBlanks();
+  const std::optional<char> first = peek();
+  if (!first) throw ServiceFailure(FailureCode::inputPastEnd);
+  return *first == quote ? readQuoted() : readUnquoted();
+}
+
+std::string FieldReader::readQuoted() {
+  skip();
+  std::string value;
+  for (std::optional<char> c = peek(); c && *c != quote; c = peek()) {
+    keep(value, *c);
+    skip();
+  }
+  if (peek() == quote) skip();
+  skipBlanks();
+  if (peek() == comma) {
+    skip();
+  } else if (peek() == carriageReturn) {
+    consumeLineEnd();
+  }
+  return value;
+}
+
+std::string FieldReader::readUnquoted() {
+  std::string value;
+  bool leading = true;
+  for (std::optional<char> c = peek(); c; c = peek()) {
+    if (*c == comma) {
+      skip();
+      break;
+    }
+    if (*c == carriageReturn) {
+      consumeLineEnd();
+      break;
+    }
+    skip();
+    if (*c == lineFeed) {
+      // A line feed does not end the field; one followed by a carriage return
+      // takes that with it, and the field goes on on the next line.
+      if (peek() == carriageReturn) skip();
+      continue;
+    }
+    if (*c == '\0') continue;
+    // Leading blanks and tabs are never kept, so a long run of them cannot
+    // crowd the real text out of the string limit.
+    if (leading && (*c == blank || *c == '\t')) continue;
+    leading = false;
+    keep(value, *c);
+  }
+  const std::size_t last = value.find_last_not_of(blank);
+  value.erase(last == std::string::npos ? 0 : last + 1);
+  return value;
+}
+
+void FieldReader::consumeLineEnd() {
+  skip();
+  if (peek() == lineFeed) skip();
+}
+
+}  // namespace movirak

@@ -1,0 +1,174 @@
+#include "console/file_channels.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "console/dos_name.h"
+#include "console/service_failure.h"
+
+namespace movirak {
+
+namespace {
+
+[[noreturn]] void fail(FailureCode code) { throw ServiceFailure(code); }
+
+void checkName(std::string_view name, bool wildcardsAllowed) {
+  if (name.empty()) fail(FailureCode::badFileNameOrNumber);
+  for (const char c : name) {
+    if (isForbiddenInDosName(c)) fail(FailureCode::badFileName);
+  }
+  if (!wildcardsAllowed && hasWildcard(name)) fail(FailureCode::badFileName);
+}
+
+FailureCode openFailure(int error) {
+  switch (error) {
+    case ENOTDIR:
+      return FailureCode::pathNotFound;
+    case ENOENT:
+      return FailureCode::fileNotFound;
+    case EACCES:
+    case EPERM:
+    case ELOOP:
+    case EISDIR:
+      return FailureCode::pathFileAccessError;
+    case ETXTBSY:
+    case EBUSY:
+      return FailureCode::permissionDenied;
+    default:
+      return FailureCode::fileNotFound;
+  }
+}
+
+// "dir/name" split into its folder ("." when none) and its last part.
+std::pair<std::string, std::string> splitPath(std::string_view name) {
+  const std::size_t slash = name.rfind('/');
+  if (slash == std::string_view::npos) return {".", std::string(name)};
+  return {slash == 0 ? "/" : std::string(name.substr(0, slash)), std::string(name.substr(slash + 1))};
+}
+
+bool folderExists(const std::string& folder) {
+  struct stat st {};
+  return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+class FileSource final : public ByteSource {
+ public:
+  explicit FileSource(int fd) : fd_(fd) {}
+  ~FileSource() override { ::close(fd_); }
+  FileSource(const FileSource&) = delete;
+  FileSource& operator=(const FileSource&) = delete;
+
+  std::size_t read(char* buffer, std::size_t size) override {
+    while (true) {
+      const ssize_t n = ::read(fd_, buffer, size);
+      if (n >= 0) return static_cast<std::size_t>(n);
+      if (errno != EINTR) fail(FailureCode::deviceIoError);
+    }
+  }
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+struct FileChannels::OpenFile {
+  explicit OpenFile(int fd, const struct stat& st) : source(fd), reader(source), device(st.st_dev), inode(st.st_ino) {}
+  FileSource source;
+  FieldReader reader;
+  dev_t device;
+  ino_t inode;
+};
+
+FileChannels::FileChannels() = default;
+FileChannels::~FileChannels() = default;
+
+void FileChannels::openInput(int channel, std::string_view name) {
+  if (channel < 1 || channel > channelCount) fail(FailureCode::badFileNameOrNumber);
+  checkName(name, false);
+  if (channels_[static_cast<std::size_t>(channel)]) fail(FailureCode::fileAlreadyOpen);
+  const std::string path(name);
+  // Non-blocking, so that a FIFO in the file's place cannot hang the open.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    const int error = errno;
+    if (error == ENOENT && !folderExists(splitPath(name).first)) fail(FailureCode::pathNotFound);
+    fail(openFailure(error));
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    fail(FailureCode::pathFileAccessError);
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  channels_[static_cast<std::size_t>(channel)] = std::make_unique<OpenFile>(fd, st);
+}
+
+FileChannels::OpenFile& FileChannels::openFile(int channel) {
+  if (channel < 1 || channel > channelCount) fail(FailureCode::badFileNameOrNumber);
+  auto& file = channels_[static_cast<std::size_t>(channel)];
+  if (!file) fail(FailureCode::badFileNameOrNumber);
+  return *file;
+}
+
+std::string FileChannels::readField(int channel) { return openFile(channel).reader.readField(); }
+
+bool FileChannels::atEnd(int channel) { return openFile(channel).reader.atEnd(); }
+
+void FileChannels::close(int channel) {
+  if (channel >= 1 && channel <= channelCount) channels_[static_cast<std::size_t>(channel)].reset();
+}
+
+void FileChannels::closeAll() {
+  for (auto& file : channels_) file.reset();
+}
+
+bool FileChannels::isOpen(dev_t device, ino_t inode) const {
+  for (const auto& file : channels_) {
+    if (file && file->device == device && file->inode == inode) return true;
+  }
+  return false;
+}
+
+void FileChannels::deleteFiles(std::string_view name) {
+  checkName(name, true);
+  const auto [folder, pattern] = splitPath(name);
+  if (!folderExists(folder)) fail(FailureCode::pathNotFound);
+
+  std::vector<std::string> matches;
+  if (hasWildcard(pattern)) {
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) fail(FailureCode::pathFileAccessError);
+    while (const dirent* entry = readdir(dir)) {
+      const std::string_view entryName = entry->d_name;
+      if (entryName.empty() || entryName[0] == '.') continue;  // hidden, or . and ..
+      if (isDosName(entryName) && matchesDosPattern(pattern, entryName)) matches.emplace_back(entryName);
+    }
+    closedir(dir);
+  } else if (!pattern.empty() && pattern[0] != '.') {
+    matches.push_back(pattern);
+  }
+
+  // Every match is checked before any is deleted, so a refusal deletes nothing.
+  std::vector<std::string> paths;
+  for (const std::string& match : matches) {
+    const std::string path = folder + "/" + match;
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (isOpen(st.st_dev, st.st_ino)) fail(FailureCode::fileAlreadyOpen);
+    if (!(st.st_mode & S_IWUSR)) fail(FailureCode::pathFileAccessError);
+    paths.push_back(path);
+  }
+  if (paths.empty()) fail(FailureCode::fileNotFound);
+  for (const std::string& path : paths) {
+    if (unlink(path.c_str()) != 0) fail(FailureCode::pathFileAccessError);
+  }
+}
+
+}  // namespace movirak

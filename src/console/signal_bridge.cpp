@@ -1,0 +1,124 @@
+#include "console/signal_bridge.h"
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+
+namespace movirak::signal_bridge {
+
+namespace {
+
+constexpr std::array crashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr std::array wakeSignals = {SIGWINCH, SIGTERM, SIGHUP};
+
+int wakePipe[2] = {-1, -1};
+std::atomic<bool> resizeSeen{false};
+std::atomic<int> terminateSeen{0};
+
+// Everything the crash handler needs, filled before any crash can happen.
+int restoreFd = -1;
+int settingsFd = -1;
+bool haveSettings = false;
+termios restoreSettings{};
+std::array<char, 64> restoreBytes{};
+std::size_t restoreLength = 0;
+
+struct sigaction previousCrash[crashSignals.size()];
+struct sigaction previousWake[wakeSignals.size()];
+struct sigaction previousInterrupt, previousQuit;
+struct sigaction previousPipe;
+bool installed = false;
+
+void onWake(int signal) {
+  const int savedErrno = errno;
+  if (signal == SIGWINCH) {
+    resizeSeen = true;
+  } else {
+    terminateSeen = signal;
+  }
+  const char byte = 1;
+  [[maybe_unused]] ssize_t ignored = write(wakePipe[1], &byte, 1);
+  errno = savedErrno;
+}
+
+void onCrash(int signal) {
+  if (restoreFd >= 0) {
+    [[maybe_unused]] ssize_t ignored = write(restoreFd, restoreBytes.data(), restoreLength);
+    if (haveSettings) tcsetattr(settingsFd, TCSAFLUSH, &restoreSettings);
+  }
+  std::signal(signal, SIG_DFL);
+  raise(signal);
+}
+
+void setHandler(int signal, void (*handler)(int), struct sigaction* previous) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(signal, &action, previous);
+}
+
+}  // namespace
+
+int install() {
+  if (installed) return wakePipe[0];
+  if (pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) wakePipe[0] = wakePipe[1] = -1;
+  for (std::size_t i = 0; i < crashSignals.size(); ++i) setHandler(crashSignals[i], onCrash, &previousCrash[i]);
+  for (std::size_t i = 0; i < wakeSignals.size(); ++i) setHandler(wakeSignals[i], onWake, &previousWake[i]);
+  // A closed terminal must show up as a failed write, not kill the process.
+  setHandler(SIGPIPE, SIG_IGN, &previousPipe);
+  installed = true;
+  return wakePipe[0];
+}
+
+void uninstall() {
+  if (!installed) return;
+  for (std::size_t i = 0; i < crashSignals.size(); ++i) sigaction(crashSignals[i], &previousCrash[i], nullptr);
+  for (std::size_t i = 0; i < wakeSignals.size(); ++i) sigaction(wakeSignals[i], &previousWake[i], nullptr);
+  sigaction(SIGPIPE, &previousPipe, nullptr);
+  close(wakePipe[0]);
+  close(wakePipe[1]);
+  wakePipe[0] = wakePipe[1] = -1;
+  restoreFd = -1;
+  installed = false;
+}
+
+void prepareCrashRestore(int outputFd, int inputFd, const termios* settings, std::string_view bytes) {
+  restoreFd = -1;
+  settingsFd = inputFd;
+  haveSettings = settings != nullptr;
+  if (settings) restoreSettings = *settings;
+  restoreLength = std::min(bytes.size(), restoreBytes.size());
+  std::copy_n(bytes.begin(), restoreLength, restoreBytes.begin());
+  restoreFd = outputFd;
+}
+
+Arrivals drain() {
+  char buffer[64];
+  while (wakePipe[0] >= 0 && read(wakePipe[0], buffer, sizeof buffer) > 0) {
+  }
+  Arrivals arrivals;
+  arrivals.resized = resizeSeen.exchange(false);
+  arrivals.terminateSignal = terminateSeen.load();
+  return arrivals;
+}
+
+int pendingTerminateSignal() { return terminateSeen.load(); }
+
+void ignoreInterrupts() {
+  setHandler(SIGINT, SIG_IGN, &previousInterrupt);
+  setHandler(SIGQUIT, SIG_IGN, &previousQuit);
+}
+
+void restoreInterrupts() {
+  sigaction(SIGINT, &previousInterrupt, nullptr);
+  sigaction(SIGQUIT, &previousQuit, nullptr);
+}
+
+}  // namespace movirak::signal_bridge

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string_view>
+
+struct termios;
+
+namespace movirak {
+
+// The process's signal dispositions while the console is taken over.
+// Handlers only write to a self-pipe, except for crash signals, which put the
+// terminal back with bytes and settings prepared in advance and re-raise.
+namespace signal_bridge {
+
+// Installs the handlers; the pipe's read end becomes readable on SIGWINCH,
+// SIGTERM and SIGHUP. Returns that read end.
+int install();
+// Undoes install(): the dispositions and masks the process had before.
+void uninstall();
+
+// What a crash handler restores: the bytes that hand the terminal back,
+// written to outputFd, and the input terminal's settings (null: none).
+// Copied, so the caller's may go away.
+void prepareCrashRestore(int outputFd, int inputFd, const termios* settings, std::string_view bytes);
+
+// Reads and clears what arrived: whether the window changed size, and the
+// number of a terminating signal (0 when none).
+struct Arrivals {
+  bool resized = false;
+  int terminateSignal = 0;
+};
+Arrivals drain();
+// A terminating signal seen earlier and not yet acted on, without draining.
+int pendingTerminateSignal();
+
+// Ignore SIGINT and SIGQUIT while a child runs, as system() does.
+void ignoreInterrupts();
+void restoreInterrupts();
+
+}  // namespace signal_bridge
+
+}  // namespace movirak

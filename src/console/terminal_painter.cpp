@@ -1,0 +1,159 @@
+#include "console/terminal_painter.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "console/cp437.h"
+
+namespace movirak {
+
+namespace {
+
+constexpr std::uint32_t unknownCell = 0xffffffff;
+
+std::uint32_t packed(Cell cell) { return cell.character | (std::uint32_t{cell.attribute} << 8); }
+
+// ANSI orders its colours red-first where the VGA orders them blue-first.
+constexpr std::array<int, 8> ansiOfVga = {0, 4, 2, 6, 1, 5, 3, 7};
+
+struct Rgb {
+  int r, g, b;
+};
+constexpr std::array<Rgb, 16> vgaPalette = {{
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+}};
+
+void appendNumber(std::string& out, int value) { out += std::to_string(value); }
+
+}  // namespace
+
+ColourMode colourModeFromEnvironment(const char* colorterm) {
+  if (colorterm && (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0)) {
+    return ColourMode::truecolor;
+  }
+  return ColourMode::ansi16;
+}
+
+TerminalPainter::TerminalPainter(ColourMode mode, int terminalRows, int terminalColumns) : mode_(mode) {
+  resize(terminalRows, terminalColumns);
+}
+
+void TerminalPainter::resize(int terminalRows, int terminalColumns) {
+  rows_ = std::clamp(terminalRows, 1, TextConsole::rows);
+  columns_ = std::clamp(terminalColumns, 1, TextConsole::columns);
+  shown_.assign(static_cast<std::size_t>(rows_ * columns_), unknownCell);
+  valid_ = false;
+}
+
+std::string_view TerminalPainter::takeOverSequence() { return "\x1b[?7l"; }
+
+std::string TerminalPainter::paint(const TextConsole& console) {
+  std::string out;
+  if (!valid_) {
+    // Blank the whole terminal in its own colours; the model's area is then
+    // drawn over it cell by cell.
+    out += "\x1b[0m\x1b[H\x1b[2J";
+    std::fill(shown_.begin(), shown_.end(), unknownCell);
+    pen_ = Pen{};
+    cursorRow_ = cursorColumn_ = 1;
+    cursorKnown_ = false;
+    valid_ = true;
+  }
+  if (cursorShown_ || !cursorKnown_) {
+    out += "\x1b[?25l";
+    cursorShown_ = false;
+    cursorKnown_ = true;
+  }
+  for (int row = 1; row <= rows_; ++row) {
+    for (int column = 1; column <= columns_; ++column) {
+      const Cell cell = console.cell(row, column);
+      std::uint32_t& shown = shown_[static_cast<std::size_t>((row - 1) * columns_ + column - 1)];
+      if (shown == packed(cell)) continue;
+      moveTo(out, row, column);
+      setPen(out, cell.attribute);
+      out += cp437Glyph(cell.character);
+      shown = packed(cell);
+      // At the right margin the cursor stays put (autowrap is off).
+      if (column < columns_) ++cursorColumn_;
+    }
+  }
+  if (console.cursorVisible()) {
+    const int row = std::min(console.row(), rows_);
+    const int column = std::min(console.column(), columns_);
+    moveTo(out, row, column);
+    out += "\x1b[?25h";
+    cursorShown_ = true;
+  }
+  return out;
+}
+
+std::string TerminalPainter::release() {
+  std::string out = "\x1b[0m\x1b[?7h";
+  if (!cursorShown_) out += "\x1b[?25h";
+  pen_ = Pen{};
+  cursorShown_ = true;
+  return out;
+}
+
+void TerminalPainter::moveTo(std::string& out, int row, int column) {
+  if (row == cursorRow_ && column == cursorColumn_) return;
+  out += "\x1b[";
+  appendNumber(out, row);
+  if (column != 1) {
+    out += ';';
+    appendNumber(out, column);
+  }
+  out += 'H';
+  cursorRow_ = row;
+  cursorColumn_ = column;
+}
+
+void TerminalPainter::appendColour(std::string& out, int vgaColour, bool foreground) const {
+  if (mode_ == ColourMode::truecolor) {
+    const Rgb& rgb = vgaPalette[static_cast<std::size_t>(vgaColour)];
+    out += foreground ? "38;2;" : "48;2;";
+    appendNumber(out, rgb.r);
+    out += ';';
+    appendNumber(out, rgb.g);
+    out += ';';
+    appendNumber(out, rgb.b);
+    return;
+  }
+  const int ansi = ansiOfVga[static_cast<std::size_t>(vgaColour % 8)];
+  const int base = foreground ? (vgaColour >= 8 ? 90 : 30) : 40;
+  appendNumber(out, base + ansi);
+}
+
+void TerminalPainter::setPen(std::string& out, std::uint8_t attribute) {
+  const int foreground = attribute & 0x0f;
+  const int background = (attribute >> 4) & 0x07;
+  const bool blink = attribute & 0x80;
+  if (pen_.known && pen_.foreground == foreground && pen_.background == background && pen_.blink == blink) {
+    return;
+  }
+  std::string parts;
+  const auto add = [&parts](auto&& append) {
+    if (!parts.empty()) parts += ';';
+    append();
+  };
+  if (!pen_.known) {
+    parts = "0";
+    if (blink) add([&] { parts += '5'; });
+    add([&] { appendColour(parts, foreground, true); });
+    add([&] { appendColour(parts, background, false); });
+  } else {
+    if (pen_.blink != blink) add([&] { parts += blink ? "5" : "25"; });
+    if (pen_.foreground != foreground) add([&] { appendColour(parts, foreground, true); });
+    if (pen_.background != background) add([&] { appendColour(parts, background, false); });
+  }
+  out += "\x1b[";
+  out += parts;
+  out += 'm';
+  pen_ = Pen{foreground, background, blink, true};
+}
+
+}  // namespace movirak

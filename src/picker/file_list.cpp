@@ -1,0 +1,7 @@
+#include "picker/file_list.h"
+
+namespace movirak {
+
+void buildFileList(Picker&) {}
+
+}  // namespace movirak

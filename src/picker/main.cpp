@@ -1,0 +1,40 @@
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <exception>
+
+#include "console/command_runner.h"
+#include "console/console_session.h"
+#include "console/file_channels.h"
+#include "console/session_end.h"
+#include "console/system_services.h"
+#include "picker/program_frame.h"
+
+int main() {
+  using namespace movirak;
+  int endingSignal = 0;
+  try {
+    ConsoleSession session(STDIN_FILENO, STDOUT_FILENO);
+    InterpreterRunner commands(session, findInterpreter("movirak-command"));
+    FileChannels files;
+    SystemServices services(commands, files);
+    Picker picker(session.screen(), session, services);
+    try {
+      runPicker(picker);
+    } catch (const InputExhausted&) {
+    } catch (const TerminationRequested& request) {
+      endingSignal = request.signal;
+    }
+    session.finish();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "movirak: %s\n", error.what());
+    return 1;
+  }
+  if (endingSignal != 0) {
+    // Ended by the signal, as the parent expects, now that the terminal is back.
+    std::signal(endingSignal, SIG_DFL);
+    std::raise(endingSignal);
+  }
+  return 0;
+}

@@ -1,0 +1,7 @@
+#include "picker/menu.h"
+
+namespace movirak {
+
+void runMenu(Picker&) {}
+
+}  // namespace movirak

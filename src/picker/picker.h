@@ -1,0 +1,24 @@
+#pragma once
+
+#include "console/key_input.h"
+#include "console/system_services.h"
+#include "console/text_console.h"
+#include "picker/program_state.h"
+
+namespace movirak {
+
+// One run of the picker: its state and the console and services it works through.
+struct Picker {
+  Picker(TextConsole& console, KeyInput& keys, SystemServices& services)
+      : console(console), keys(keys), services(services) {}
+
+  ProgramState state;
+  TextConsole& console;
+  KeyInput& keys;
+  SystemServices& services;
+};
+
+// A closing screen has been drawn: the run is over, with exit code 0.
+struct RunEnded {};
+
+}  // namespace movirak

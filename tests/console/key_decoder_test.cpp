@@ -1,0 +1,127 @@
+#include "console/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace movirak {
+namespace {
+
+std::string nul(int scan) { return std::string{'\0', static_cast<char>(scan)}; }
+
+std::vector<KeyString> decode(std::initializer_list<std::string_view> reads, bool expireAtEnd = true) {
+  KeyDecoder decoder;
+  std::vector<KeyString> keys;
+  for (std::string_view read : reads) {
+    decoder.feed(read);
+    while (decoder.hasKey()) keys.push_back(decoder.takeKey());
+  }
+  if (expireAtEnd) decoder.expire();
+  while (decoder.hasKey()) keys.push_back(decoder.takeKey());
+  return keys;
+}
+
+struct Case {
+  std::string_view bytes;
+  std::vector<KeyString> keys;
+};
+
+TEST(KeyDecoder, SequencesOfEveryTerminalGiveThePcKeys) {
+  const std::vector<Case> cases = {
+      // Arrows: CSI and SS3.
+      {"\x1b[A", {nul(72)}}, {"\x1b[B", {nul(80)}}, {"\x1b[C", {nul(77)}}, {"\x1b[D", {nul(75)}},
+      {"\x1bOA", {nul(72)}}, {"\x1bOB", {nul(80)}}, {"\x1bOC", {nul(77)}}, {"\x1bOD", {nul(75)}},
+      // Home and End in all their forms.
+      {"\x1b[H", {nul(71)}}, {"\x1bOH", {nul(71)}}, {"\x1b[1~", {nul(71)}}, {"\x1b[7~", {nul(71)}},
+      {"\x1b[F", {nul(79)}}, {"\x1bOF", {nul(79)}}, {"\x1b[4~", {nul(79)}}, {"\x1b[8~", {nul(79)}},
+      // Insert, Delete, Page Up, Page Down.
+      {"\x1b[2~", {nul(82)}}, {"\x1b[3~", {nul(83)}}, {"\x1b[5~", {nul(73)}}, {"\x1b[6~", {nul(81)}},
+      // Function keys: SS3, CSI n~, the Linux console.
+      {"\x1bOP", {nul(59)}}, {"\x1bOS", {nul(62)}}, {"\x1b[11~", {nul(59)}}, {"\x1b[14~", {nul(62)}},
+      {"\x1b[[A", {nul(59)}}, {"\x1b[[D", {nul(62)}}, {"\x1b[[E", {nul(63)}}, {"\x1b[15~", {nul(63)}},
+      {"\x1b[17~", {nul(64)}}, {"\x1b[21~", {nul(68)}}, {"\x1b[23~", {nul(133)}}, {"\x1b[24~", {nul(134)}},
+      // Modifiers give the PC's own codes.
+      {"\x1b[1;5C", {nul(116)}}, {"\x1b[1;5D", {nul(115)}}, {"\x1b[1;5A", {nul(141)}},
+      {"\x1b[1;2P", {nul(84)}}, {"\x1b[1;5H", {nul(119)}}, {"\x1b[1;3B", {nul(160)}},
+      {"\x1b[3;5~", {nul(147)}}, {"\x1b[21;3~", {nul(113)}}, {"\x1b[1;2A", {nul(72)}},
+      {"\x1b[Z", {nul(15)}},
+      // rxvt's forms.
+      {"\x1b[5^", {nul(132)}}, {"\x1bOc", {nul(116)}}, {"\x1b[c", {nul(77)}}, {"\x1b[2$", {nul(82)}},
+      {"\x1b\x1b[A", {nul(152)}},
+      // Ordinary keys.
+      {"\r", {"\r"}}, {"\t", {"\t"}}, {"\x7f", {"\b"}}, {"\b", {"\b"}}, {"\x03", {"\x03"}},
+      {"aZ5", {"a", "Z", "5"}}, {"\xc3\xa9", {"\x82"}}, {"\xe2\x96\x91", {"\xb0"}},
+      // Alt with a key.
+      {"\x1bx", {nul(45)}}, {"\x1bQ", {nul(16)}}, {"\x1b" "1", {nul(120)}}, {"\x1b\x7f", {nul(14)}},
+      {"\x1b\r", {nul(28)}},
+      // Lone Esc and pending prefixes at the timeout.
+      {"\x1b", {"\x1b"}}, {"\x1b\x1b", {nul(1)}}, {"\x1b[", {nul(26)}}, {"\x1bO", {nul(24)}},
+      // Keypad in application mode.
+      {"\x1bOM", {"\r"}}, {"\x1bOq", {"1"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(decode({c.bytes}), c.keys) << ::testing::PrintToString(std::string(c.bytes));
+  }
+}
+
+TEST(KeyDecoder, UnknownSequencesAreConsumedWholeAndNeverSwallowWhatFollows) {
+  const std::vector<Case> cases = {
+      {"\x1b[99~x", {"x"}},             // no such key
+      {"\x1b[<0;10;5Mx", {"x"}},        // a mouse report
+      {"\x1b[?1;2cA", {"A"}},           // a device attributes answer
+      {"\x1b[200~\r", {"\r"}},          // bracketed paste start
+      {"\x1b[1;99Ax", {"x"}},           // a modifier no keyboard has
+      {"\x1b[1 qy", {"y"}},             // an intermediate byte
+      {"\x1b[12\ry", {"\r", "y"}},      // broken off by a control byte
+      {"\x1b[[Zq", {"q"}},              // Linux console letter that is no key
+      {"\x1bO\x7f", {"\b"}},            // SS3 broken off
+      {"\x1b\xc3\xa9x", {"x"}},          // Alt with a non-ASCII key: no PC code
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(decode({c.bytes}), c.keys) << ::testing::PrintToString(std::string(c.bytes));
+  }
+}
+
+TEST(KeyDecoder, OverlongSequenceIsDroppedAndDecodingGoesOn) {
+  const std::string junk = "\x1b[" + std::string(200, '1') + "~";
+  const std::vector<KeyString> keys = decode({junk + "\x1b[A"});
+  EXPECT_EQ(keys.back(), nul(72));
+  for (const KeyString& key : keys) EXPECT_NE(key, "\x1b");
+}
+
+TEST(KeyDecoder, SequenceSplitAcrossReadsStillDecodes) {
+  const std::string sequences[] = {"\x1b[1;5C", "\x1bOA", "\x1b[[B", "\x1b[21~", "\xe2\x96\x91"};
+  for (const std::string& s : sequences) {
+    const std::vector<KeyString> whole = decode({s});
+    for (std::size_t cut = 1; cut < s.size(); ++cut) {
+      EXPECT_EQ(decode({s.substr(0, cut), s.substr(cut)}), whole) << "cut at " << cut;
+    }
+  }
+}
+
+TEST(KeyDecoder, EscIsHeldUntilTheDelaySettlesIt) {
+  KeyDecoder decoder;
+  decoder.feed("\x1b");
+  EXPECT_FALSE(decoder.hasKey());
+  EXPECT_TRUE(decoder.pending());
+  decoder.feed("[");
+  EXPECT_TRUE(decoder.pending());
+  decoder.feed("B");
+  ASSERT_TRUE(decoder.hasKey());
+  EXPECT_EQ(decoder.takeKey(), nul(80));
+  EXPECT_FALSE(decoder.pending());
+
+  decoder.feed("\x1b");
+  decoder.expire();
+  ASSERT_TRUE(decoder.hasKey());
+  EXPECT_EQ(decoder.takeKey(), "\x1b");
+  EXPECT_FALSE(decoder.pending());
+}
+
+TEST(KeyDecoder, ManyKeysInOneRead) {
+  EXPECT_EQ(decode({"\x1b[A\x1b[B\rq\x1b[H"}), (std::vector<KeyString>{nul(72), nul(80), "\r", "q", nul(71)}));
+}
+
+}  // namespace
+}  // namespace movirak

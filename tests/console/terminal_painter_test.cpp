@@ -1,0 +1,206 @@
+#include "console/terminal_painter.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "console/service_failure.h"
+#include "support/emulated_terminal.h"
+
+namespace movirak {
+namespace {
+
+using testing::EmulatedTerminal;
+
+// Every cell the terminal can show equals the model's, glyph and colours.
+void expectTerminalShowsModel(const EmulatedTerminal& terminal, const TextConsole& console) {
+  const int rows = std::min(terminal.rows(), TextConsole::rows);
+  const int columns = std::min(terminal.columns(), TextConsole::columns);
+  for (int row = 1; row <= rows; ++row) {
+    for (int column = 1; column <= columns; ++column) {
+      Cell want = console.cell(row, column);
+      if (want.character == 0) want.character = ' ';  // code 0 shows as a blank
+      const Cell got = terminal.cell(row, column);
+      ASSERT_EQ(got.character, want.character) << "at " << row << "," << column;
+      ASSERT_EQ(got.attribute, want.attribute) << "at " << row << "," << column;
+    }
+  }
+}
+
+// A random but valid operation on the model.
+void randomOperation(TextConsole& console, std::mt19937& random) {
+  auto pick = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  switch (pick(0, 6)) {
+    case 0:
+      console.setColour(pick(0, 31), pick(0, 15), pick(0, 15));
+      break;
+    case 1:
+      console.locate(pick(1, 25), pick(1, 80));
+      break;
+    case 2:
+    case 3: {
+      std::string text(static_cast<std::size_t>(pick(0, 90)), ' ');
+      for (char& c : text) c = static_cast<char>(pick(0, 255));
+      console.printText(text, static_cast<Ending>(pick(0, 2)));
+      break;
+    }
+    case 4:
+      console.tabTo(pick(-5, 170));
+      break;
+    case 5:
+      if (pick(0, 10) == 0) console.clearScreen();
+      break;
+    default:
+      console.newLine();
+      break;
+  }
+}
+
+void runRandomSession(ColourMode mode, int rows, int columns, unsigned seed) {
+  std::mt19937 random(seed);
+  TextConsole console;
+  TerminalPainter painter(mode, rows, columns);
+  EmulatedTerminal terminal(rows, columns);
+  terminal.feed(TerminalPainter::takeOverSequence());
+  for (int flush = 0; flush < 40; ++flush) {
+    const int operations = std::uniform_int_distribution<int>(1, 30)(random);
+    for (int i = 0; i < operations; ++i) randomOperation(console, random);
+    terminal.feed(painter.paint(console));
+    ASSERT_NO_FATAL_FAILURE(expectTerminalShowsModel(terminal, console)) << "flush " << flush << " seed " << seed;
+    ASSERT_FALSE(terminal.cursorVisible());
+  }
+}
+
+TEST(TerminalPainter, RandomSessionsShowTheModelExactly) {
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    runRandomSession(ColourMode::ansi16, 25, 80, seed);
+    runRandomSession(ColourMode::truecolor, 25, 80, seed + 100);
+  }
+}
+
+TEST(TerminalPainter, SmallerTerminalShowsThePartThatFitsIntact) {
+  for (unsigned seed = 1; seed <= 4; ++seed) {
+    runRandomSession(ColourMode::ansi16, 24, 80, seed);
+    runRandomSession(ColourMode::ansi16, 20, 60, seed + 10);
+    runRandomSession(ColourMode::truecolor, 10, 79, seed + 20);
+  }
+}
+
+TEST(TerminalPainter, LargerTerminalIsBlankedOutsideTheScreen) {
+  EmulatedTerminal terminal(40, 120);
+  terminal.feed(std::string(40 * 120, 'x'));
+  TextConsole console;
+  console.setColour(7, 1, 1);
+  console.clearScreen();
+  TerminalPainter painter(ColourMode::ansi16, 40, 120);
+  terminal.feed(TerminalPainter::takeOverSequence());
+  terminal.feed(painter.paint(console));
+  expectTerminalShowsModel(terminal, console);
+  EXPECT_EQ(terminal.glyph(1, 81), " ");
+  EXPECT_EQ(terminal.background(1, 81), -1) << "outside the screen the terminal's own colours";
+  EXPECT_EQ(terminal.glyph(30, 1), " ");
+  EXPECT_EQ(terminal.background(30, 1), -1);
+}
+
+TEST(TerminalPainter, EveryCodeShowsAsItsGlyphNeverAsAControl) {
+  TextConsole console;
+  console.setColour(7, 1);
+  for (int code = 0; code < 256; ++code) {
+    console.locate(1 + code / 80, 1 + code % 80);
+    console.printText(std::string(1, static_cast<char>(code)), Ending::none);
+  }
+  TerminalPainter painter(ColourMode::ansi16, 25, 80);
+  const std::string bytes = painter.paint(console);
+  EmulatedTerminal terminal(25, 80);
+  terminal.feed(TerminalPainter::takeOverSequence());
+  terminal.feed(bytes);
+  expectTerminalShowsModel(terminal, console);
+  EXPECT_EQ(terminal.glyph(1, 2), "\u263a");
+  EXPECT_EQ(terminal.glyph(2, 48), "\u2302");  // 127
+  EXPECT_EQ(terminal.glyph(3, 46), "\u2550");  // 205
+  // The only control characters written are those opening escape sequences.
+  for (const char c : bytes) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7f) {
+      ASSERT_EQ(u, 0x1b);
+    }
+  }
+}
+
+TEST(TerminalPainter, OnlyChangedCellsAreWritten) {
+  TextConsole console;
+  console.setColour(7, 1, 1);
+  console.clearScreen();
+  console.locate(3, 1);
+  for (int i = 0; i < 100; ++i) console.printText("NAME" + std::to_string(i), Ending::zone);
+  TerminalPainter painter(ColourMode::ansi16, 25, 80);
+  const std::string full = painter.paint(console);
+  EXPECT_GT(full.size(), 2000u);
+  EXPECT_EQ(painter.paint(console), "") << "nothing changed, nothing written";
+
+  // A highlight bar moving from one entry to the next.
+  console.locate(3, 15);
+  console.setColour(15, 4);
+  console.printText("NAME1   ", Ending::none);
+  painter.paint(console);
+  console.locate(3, 15);
+  console.setColour(7, 1);
+  console.printText("NAME1   ", Ending::none);
+  console.locate(3, 29);
+  console.setColour(15, 4);
+  console.printText("NAME2   ", Ending::none);
+  const std::string move = painter.paint(console);
+  EXPECT_LE(move.size(), 50u) << move;
+}
+
+TEST(TerminalPainter, InvalidateAndResizeRepaintEverything) {
+  TextConsole console;
+  console.setColour(14, 1, 1);
+  console.clearScreen();
+  console.printText("hello", Ending::none);
+  TerminalPainter painter(ColourMode::ansi16, 25, 80);
+  EmulatedTerminal terminal(25, 80);
+  terminal.feed(painter.paint(console));
+  terminal.feed("\x1b[H\x1b[2Jchild output");
+  painter.invalidate();
+  terminal.feed(painter.paint(console));
+  expectTerminalShowsModel(terminal, console);
+
+  terminal.resize(12, 40);
+  painter.resize(12, 40);
+  terminal.feed(painter.paint(console));
+  expectTerminalShowsModel(terminal, console);
+}
+
+TEST(TerminalPainter, VisibleCursorStandsAtThePrintPositionAndReleaseRestoresModes) {
+  TextConsole console;
+  console.setColour(15, 0, 0);
+  console.clearScreen();
+  console.printText("M O V I R A K", Ending::line);
+  console.printText(std::string(80, '\xc4'), Ending::none);
+  console.printText("done", Ending::line);
+  console.setCursorVisible(true);
+  TerminalPainter painter(ColourMode::ansi16, 25, 80);
+  EmulatedTerminal terminal(25, 80);
+  terminal.feed(TerminalPainter::takeOverSequence());
+  EXPECT_FALSE(terminal.autowrap());
+  terminal.feed(painter.paint(console));
+  terminal.feed(painter.release());
+  EXPECT_TRUE(terminal.cursorVisible());
+  EXPECT_TRUE(terminal.autowrap());
+  EXPECT_EQ(terminal.cursorRow(), 4);
+  EXPECT_EQ(terminal.cursorColumn(), 1);
+  terminal.feed("$");
+  EXPECT_EQ(terminal.foreground(4, 1), -1) << "the prompt gets the terminal's own colours";
+}
+
+TEST(ColourMode, TruecolorOnlyWhenAdvertised) {
+  EXPECT_EQ(colourModeFromEnvironment("truecolor"), ColourMode::truecolor);
+  EXPECT_EQ(colourModeFromEnvironment("24bit"), ColourMode::truecolor);
+  EXPECT_EQ(colourModeFromEnvironment("yes"), ColourMode::ansi16);
+  EXPECT_EQ(colourModeFromEnvironment(nullptr), ColourMode::ansi16);
+}
+
+}  // namespace
+}  // namespace movirak

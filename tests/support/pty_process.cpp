@@ -1,0 +1,138 @@
+#include "support/pty_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <stdexcept>
+#include <utility>
+
+namespace movirak::testing {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+}  // namespace
+
+PtyProcess::PtyProcess(const LaunchOptions& options) : screen_(options.rows, options.columns) {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(options.rows);
+  size.ws_col = static_cast<unsigned short>(options.columns);
+  std::vector<std::string> environment = {"PATH=/usr/local/bin:/usr/bin:/bin", "TERM=xterm-256color",
+                                          "LANG=C.UTF-8"};
+  for (const auto& [name, value] : options.environment) environment.push_back(name + "=" + value);
+  std::vector<char*> envp;
+  for (auto& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> args = {options.program};
+  args.insert(args.end(), options.arguments.begin(), options.arguments.end());
+  std::vector<char*> argv;
+  for (auto& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  pid_ = forkpty(&master_, nullptr, nullptr, &size);
+  if (pid_ < 0) throw std::runtime_error("forkpty failed");
+  if (pid_ == 0) {
+    if (chdir(options.workingDirectory.c_str()) != 0) _exit(126);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+}
+
+PtyProcess::~PtyProcess() {
+  if (!exited_ && pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (master_ >= 0) close(master_);
+}
+
+void PtyProcess::send(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(master_, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && errno != EINTR && errno != EAGAIN) {
+      return;
+    }
+  }
+}
+
+void PtyProcess::resize(int rows, int columns) {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  screen_.resize(rows, columns);
+  ioctl(master_, TIOCSWINSZ, &size);
+}
+
+bool PtyProcess::pump(std::chrono::milliseconds timeout) {
+  pollfd fd{master_, POLLIN, 0};
+  const int ready = poll(&fd, 1, static_cast<int>(timeout.count()));
+  if (ready <= 0) return false;
+  char buffer[65536];
+  const ssize_t n = read(master_, buffer, sizeof buffer);
+  if (n > 0) {
+    screen_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+    recent_.append(buffer, static_cast<std::size_t>(n));
+    return true;
+  }
+  // EIO: every slave descriptor is closed, the program and its children are gone.
+  return false;
+}
+
+bool PtyProcess::waitUntil(const std::function<bool(EmulatedTerminal&)>& condition,
+                           std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  while (!condition(screen_)) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return false;
+    if (!pump(std::min(left, std::chrono::milliseconds(100)))) {
+      if (!exited_ && waitpid(pid_, &status_, WNOHANG) == pid_) exited_ = true;
+      // Output the program wrote just before it ended may still be waiting.
+      if (exited_ && !pump(std::chrono::milliseconds(0))) return condition(screen_);
+    }
+  }
+  return true;
+}
+
+bool PtyProcess::waitForText(int row, const std::string& text, std::chrono::milliseconds timeout) {
+  return waitUntil([&](EmulatedTerminal& s) { return s.rowText(row).find(text) != std::string::npos; }, timeout);
+}
+
+std::optional<int> PtyProcess::waitExit(std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  while (!exited_) {
+    if (Clock::now() > deadline) return std::nullopt;
+    if (!pump(std::chrono::milliseconds(20)) && waitpid(pid_, &status_, WNOHANG) == pid_) exited_ = true;
+  }
+  while (pump(std::chrono::milliseconds(0))) {
+  }
+  return status_;
+}
+
+std::string PtyProcess::takeOutput() { return std::exchange(recent_, std::string()); }
+
+termios PtyProcess::lineSettings() const {
+  termios settings{};
+  tcgetattr(master_, &settings);
+  return settings;
+}
+
+std::string dump(const EmulatedTerminal& screen) {
+  std::string out;
+  for (int row = 1; row <= screen.rows(); ++row) {
+    out += "row " + std::to_string(row) + ": " + screen.rowText(row) + "\n";
+  }
+  return out;
+}
+
+}  // namespace movirak::testing

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/emulated_terminal.h"
+
+namespace movirak::testing {
+
+struct LaunchOptions {
+  std::string program;
+  std::vector<std::string> arguments;
+  std::string workingDirectory = ".";
+  // Set on top of a minimal environment (PATH, TERM=xterm-256color).
+  std::map<std::string, std::string> environment;
+  std::vector<std::string> unset;
+  int rows = 25;
+  int columns = 80;
+};
+
+// A program running in a pseudo-terminal whose output is fed into an
+// emulated terminal. Waits are bounded and synchronised on what the screen
+// shows or on the process's state, never on fixed sleeps.
+class PtyProcess {
+ public:
+  explicit PtyProcess(const LaunchOptions& options);
+  ~PtyProcess();
+  PtyProcess(const PtyProcess&) = delete;
+  PtyProcess& operator=(const PtyProcess&) = delete;
+
+  EmulatedTerminal& screen() { return screen_; }
+  void send(std::string_view bytes);
+  void resize(int rows, int columns);
+
+  // Reads output until condition holds; false on timeout or when the
+  // process has ended without it becoming true.
+  bool waitUntil(const std::function<bool(EmulatedTerminal&)>& condition,
+                 std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  bool waitForText(int row, const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  // Reads all remaining output and waits for the process to end; its wait status.
+  std::optional<int> waitExit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  // Output bytes read since the last call.
+  std::string takeOutput();
+
+  // The pseudo-terminal's line settings, as the program left them.
+  termios lineSettings() const;
+  pid_t pid() const { return pid_; }
+
+ private:
+  bool pump(std::chrono::milliseconds timeout);
+
+  EmulatedTerminal screen_;
+  int master_ = -1;
+  pid_t pid_ = -1;
+  bool exited_ = false;
+  int status_ = 0;
+  std::string recent_;
+};
+
+// "row r: text" for every row, for failure messages.
+std::string dump(const EmulatedTerminal& screen);
+
+}  // namespace movirak::testing
