@@ -136,6 +136,12 @@ bool FileChannels::isOpen(dev_t device, ino_t inode) const {
   return false;
 }
 
+void FileChannels::refuseExisting(std::string_view name) {
+  checkName(name, false);
+  struct stat st {};
+  if (lstat(std::string(name).c_str(), &st) == 0) fail(FailureCode::fileAlreadyExists);
+}
+
 void FileChannels::deleteFiles(std::string_view name) {
   checkName(name, true);
   const auto [folder, pattern] = splitPath(name);

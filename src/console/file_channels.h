@@ -30,6 +30,8 @@ class FileChannels {
   void closeAll();
   // Deletes every ordinary file that matches name (wildcards allowed).
   void deleteFiles(std::string_view name);
+  // Fails with code 58 when anything at all, a link included, is called name.
+  void refuseExisting(std::string_view name);
 
  private:
   struct OpenFile;

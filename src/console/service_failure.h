@@ -14,6 +14,7 @@ enum class FailureCode : std::uint8_t {
   badFileMode = 54,
   fileAlreadyOpen = 55,
   deviceIoError = 57,
+  fileAlreadyExists = 58,
   inputPastEnd = 62,
   badFileName = 64,
   deviceUnavailable = 68,

@@ -20,6 +20,7 @@ class SystemServices {
   void close(int channel) { files_.close(channel); }
   void closeAll() { files_.closeAll(); }
   void deleteFiles(std::string_view name) { files_.deleteFiles(name); }
+  void refuseExisting(std::string_view name) { files_.refuseExisting(name); }
 
  private:
   CommandRunner& commands_;

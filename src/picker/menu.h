@@ -1,10 +1,21 @@
 #pragma once
 
+#include <string_view>
+
 #include "picker/picker.h"
 
 namespace movirak {
 
-// The selection grid and its keys; leaves only through a closing screen.
-void runMenu(Picker& picker);
+// The selection grid and its keys; leaves only through a closing screen or a failure.
+[[noreturn]] void runMenu(Picker& picker);
+
+// Brings the selection back into 1..count after a move from previous by the
+// last key. With fewer than five names, an Up or Down that would leave the
+// list keeps the selection where it was.
+void wrapSelection(ProgramState& state, int previous);
+
+// True for a name that can be handed to the interpreter as one argument:
+// nothing in it can end the command or start another argument or redirection.
+bool isSafeName(std::string_view name);
 
 }  // namespace movirak

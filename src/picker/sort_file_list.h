@@ -1,8 +1,13 @@
 #pragma once
 
+#include <string_view>
+
 #include "picker/picker.h"
 
 namespace movirak {
+
+// Byte by byte by unsigned code, case-sensitive; a proper prefix is less.
+bool nameLess(std::string_view a, std::string_view b);
 
 // Puts slots 1..count of the FileList in ascending order.
 void sortFileList(Picker& picker);

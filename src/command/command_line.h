@@ -1,0 +1,27 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace movirak::command {
+
+// One command line as DOS's interpreter reads it: the command, its
+// arguments split at blanks and tabs, and the redirections found anywhere.
+struct CommandLine {
+  std::string command;
+  std::vector<std::string> arguments;
+  std::optional<std::string> input;   // < file
+  std::optional<std::string> output;  // > file or >> file
+  bool append = false;
+};
+
+struct ParseError {
+  std::string message;
+};
+
+std::variant<CommandLine, ParseError> parseCommandLine(std::string_view text);
+
+}  // namespace movirak::command
