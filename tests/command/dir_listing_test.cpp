@@ -1,0 +1,56 @@
+#include "command/dir_listing.h"
+
+#include <gtest/gtest.h>
+
+namespace movirak::command {
+namespace {
+
+std::tm at(int year, int month, int day, int hour, int minute) {
+  std::tm t{};
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_hour = hour;
+  t.tm_min = minute;
+  return t;
+}
+
+TEST(DirListing, ClassicLayoutToTheByte) {
+  DirListing listing;
+  listing.serialNumber = 0x1A2B3C4D;
+  listing.directory = "C:\\ANIMS";
+  listing.bytesFree = 1234567890;
+  listing.entries = {
+      {"DRAGON.FLI", false, 123456, at(2026, 12, 22, 9, 5)},
+      {"SUBDIR", true, 0, at(2026, 12, 22, 12, 23)},
+      {"a.b", false, 0, at(1999, 1, 2, 0, 7)},
+  };
+  EXPECT_EQ(formatDirListing(listing),
+            "\r\n"
+            " Volume in drive C has no label\r\n"
+            " Volume Serial Number is 1A2B-3C4D\r\n"
+            " Directory of C:\\ANIMS\r\n"
+            "\r\n"
+            "DRAGON   FLI    123456 12-22-26   9:05a\r\n"
+            "SUBDIR       <DIR>     12-22-26  12:23p\r\n"
+            "a        b           0 01-02-99  12:07a\r\n"
+            "        3 file(s)     123456 bytes\r\n"
+            "                1234567890 bytes free\r\n");
+}
+
+TEST(DirListing, NoMatchSaysFileNotFound) {
+  DirListing listing;
+  listing.directory = "C:\\";
+  EXPECT_EQ(formatDirListing(listing),
+            "\r\n Volume in drive C has no label\r\n Volume Serial Number is 0000-0000\r\n"
+            " Directory of C:\\\r\n\r\nFile not found\r\n");
+}
+
+TEST(DirListing, DirectoryNameNeverSplitsARecord) {
+  EXPECT_EQ(dosDirectoryName("/"), "C:\\");
+  EXPECT_EQ(dosDirectoryName("/home/anims/"), "C:\\HOME\\ANIMS");
+  EXPECT_EQ(dosDirectoryName("/a,b/\"q\"/x\r\ny/\xc3\xa9"), "C:\\A_B\\_Q_\\X__Y\\__");
+}
+
+}  // namespace
+}  // namespace movirak::command

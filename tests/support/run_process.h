@@ -1,0 +1,20 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace movirak::testing {
+
+struct ProcessResult {
+  int exitCode = -1;  // 128 + signal when a signal ended it
+  std::string output;
+  std::string errors;
+};
+
+// Runs program with arguments in folder, with exactly the environment given,
+// standard input empty, and collects what it prints.
+ProcessResult runProcess(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::string& folder, const std::map<std::string, std::string>& environment);
+
+}  // namespace movirak::testing
