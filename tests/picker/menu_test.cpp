@@ -1,0 +1,204 @@
+#include "picker/menu.h"
+
+#include <gtest/gtest.h>
+
+#include "console/service_failure.h"
+#include "picker/fake_console.h"
+#include "picker/grid_layout.h"
+#include "picker/program_frame.h"
+#include "picker/screens.h"
+
+namespace movirak {
+namespace {
+
+using testing::FakeServices;
+using testing::rowText;
+
+const KeyString right = extendedKey(Scan::right), left = extendedKey(Scan::left), up = extendedKey(Scan::up),
+                down = extendedKey(Scan::down), home = extendedKey(Scan::home), end = extendedKey(Scan::end),
+                enter = "\r", escape = "\x1b";
+
+// A picker with count names NAME1..NAMEn, ready for the menu.
+void prepare(FakeServices& fake, int count) {
+  ProgramState& state = fake.picker.state;
+  state.title = titleText;
+  state.keys = {enter, escape, up, down, left, right, home, end};
+  fillGridLayout(state.grid);
+  state.count = count;
+  for (int i = 1; i <= count; ++i) state.fileList[static_cast<std::size_t>(i)] = "NAME" + std::to_string(i);
+}
+
+// Runs the menu on the keys until they run out; the selection then.
+int selectionAfter(FakeServices& fake, std::initializer_list<KeyString> keys) {
+  fake.keys.keys.assign(keys.begin(), keys.end());
+  EXPECT_THROW(runMenu(fake.picker), InputExhausted);
+  return fake.picker.state.selection;
+}
+
+TEST(GridLayout, FivePlacesToARowFromRow3ToRow22) {
+  GridLayout grid;
+  fillGridLayout(grid);
+  const struct {
+    int position, row, column;
+  } cases[] = {{1, 3, 1}, {2, 3, 15}, {5, 3, 57}, {6, 4, 1}, {12, 5, 15}, {96, 22, 1}, {100, 22, 57},
+               {0, 0, 0}, {101, 0, 0}, {999, 0, 0}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(grid.row[static_cast<std::size_t>(c.position)], c.row) << c.position;
+    EXPECT_EQ(grid.column[static_cast<std::size_t>(c.position)], c.column) << c.position;
+  }
+}
+
+TEST(WrapSelection, FirstRuleThatAppliesWins) {
+  const struct {
+    int count, previous, step;
+    KeyString key;
+    int want;
+  } cases[] = {
+      {12, 9, 5, down, 2},  {12, 2, -5, up, 9},   {12, 12, 1, right, 1}, {12, 1, -1, left, 12},
+      {12, 3, 5, down, 8},  {12, 8, -5, up, 3},   {5, 3, 5, down, 3},    {5, 2, -5, up, 2},
+      {5, 5, 1, right, 1},  {100, 98, 5, down, 3}, {101, 99, 5, down, 104 - 101},
+      {101, 3, -5, up, 99}, {0, 1, 1, right, 1},  {0, 1, -1, left, 0},
+      // Fewer than five: a vertical move that would leave the list stays put.
+      {3, 2, 5, down, 2},   {1, 1, -5, up, 1},    {4, 4, 5, down, 4},    {0, 1, -5, up, 1},
+      {0, 1, 5, down, 1},   {3, 3, 1, right, 1},  {3, 1, -1, left, 3},
+  };
+  for (const auto& c : cases) {
+    ProgramState state;
+    state.keys = {enter, escape, up, down, left, right, home, end};
+    state.count = c.count;
+    state.lastKey = c.key;
+    state.selection = c.previous + c.step;
+    wrapSelection(state, c.previous);
+    EXPECT_EQ(state.selection, c.want) << "count " << c.count << " from " << c.previous << " by " << c.step;
+  }
+}
+
+TEST(Menu, KeysMoveTheSelectionAsTheTableSays) {
+  const struct {
+    int count;
+    std::vector<KeyString> keys;
+    int want;
+  } cases[] = {
+      {12, {end}, 12},           {12, {end, home}, 1},         {12, {right, right, down}, 8},
+      {12, {left}, 12},          {12, {up}, 8},                {12, {down, down, down}, 4},
+      {12, {"a", "\t", "\b", extendedKey(Scan::pageUp), extendedKey(Scan::del), extendedKey(59)}, 1},
+      {3, {down}, 3},            {3, {up, right}, 2},          {1, {right, left, up}, 1},
+      {0, {right, home}, 1},     {100, {end, down}, 5},
+  };
+  for (const auto& c : cases) {
+    FakeServices fake;
+    prepare(fake, c.count);
+    fake.keys.keys.assign(c.keys.begin(), c.keys.end());
+    EXPECT_THROW(runMenu(fake.picker), InputExhausted);
+    EXPECT_EQ(fake.picker.state.selection, c.want) << "count " << c.count;
+  }
+}
+
+TEST(Menu, DrawsTheGridAndAnEightColumnBar) {
+  FakeServices fake;
+  prepare(fake, 7);
+  fake.picker.state.fileList[2] = "ABCDEFGH";
+  selectionAfter(fake, {right});
+  const TextConsole& c = fake.console;
+  EXPECT_EQ(rowText(c, 1).substr(33, 13), "M O V I R A K");
+  EXPECT_EQ(rowText(c, 2), std::string(80, '\xc4'));
+  EXPECT_EQ(rowText(c, 3).substr(0, 62), "NAME1         ABCDEFGH      NAME3         NAME4         NAME5 ");
+  EXPECT_EQ(rowText(c, 4).substr(0, 20), "NAME6         NAME7 ");
+  EXPECT_EQ(c.cell(1, 34).attribute, 0x1F);
+  EXPECT_EQ(c.cell(2, 1).attribute, 0x1F);
+  for (int column = 15; column <= 22; ++column) EXPECT_EQ(c.cell(3, column).attribute, 0x4F) << column;
+  EXPECT_EQ(c.cell(3, 23).attribute, 0x17);
+  for (int column = 1; column <= 8; ++column) EXPECT_EQ(c.cell(3, column).attribute, 0x17) << "unhighlighted";
+}
+
+TEST(Menu, ShortNameGetsBlankFillAndEmptyListAnEightBlankBar) {
+  FakeServices fake;
+  prepare(fake, 1);
+  fake.picker.state.fileList[1] = "ABC";
+  selectionAfter(fake, {});
+  for (int column = 1; column <= 8; ++column) EXPECT_EQ(fake.console.cell(3, column).attribute, 0x4F);
+  EXPECT_EQ(fake.console.cell(3, 9).attribute, 0x17);
+
+  FakeServices empty;
+  prepare(empty, 0);
+  selectionAfter(empty, {});
+  EXPECT_EQ(rowText(empty.console, 3), std::string(80, ' '));
+  for (int column = 1; column <= 8; ++column) EXPECT_EQ(empty.console.cell(3, column).attribute, 0x4F);
+}
+
+TEST(Menu, EnterRunsThePlayerAndDrawsAFreshMenu) {
+  FakeServices fake;
+  prepare(fake, 12);
+  EXPECT_EQ(selectionAfter(fake, {right, right, enter}), 1) << "back on the first entry";
+  EXPECT_EQ(fake.commands.lines, (std::vector<std::string>{"QUICKFLI NAME3.FLI"}));
+  EXPECT_EQ(fake.console.cell(3, 29).attribute, 0x17);
+  EXPECT_EQ(fake.console.cell(3, 1).attribute, 0x4F);
+
+  FakeServices empty;
+  prepare(empty, 0);
+  selectionAfter(empty, {enter});
+  EXPECT_EQ(empty.commands.lines, (std::vector<std::string>{"QUICKFLI .FLI"}));
+}
+
+TEST(Menu, UnsafeNameIsNeverHandedOver) {
+  for (const std::string name : {"A B", "A>B", "A|B", "A&B", "A^B", "A%B", "A;B", "A,B", "A=B", "A\"B", "A<B",
+                                 "A\tB", "A\x01" "B", "A\x7f"}) {
+    FakeServices fake;
+    prepare(fake, 2);
+    fake.picker.state.fileList[1] = name;
+    EXPECT_EQ(selectionAfter(fake, {enter, right}), 2) << "the menu stays as it is";
+    EXPECT_TRUE(fake.commands.lines.empty()) << name;
+  }
+  EXPECT_TRUE(isSafeName("DRAGON"));
+  EXPECT_TRUE(isSafeName("d\xe9j\xe0~!"));
+}
+
+TEST(Menu, EscEndsOnTheFarewellScreen) {
+  FakeServices fake;
+  prepare(fake, 4);
+  fake.keys.keys = {right, escape};
+  EXPECT_THROW(runMenu(fake.picker), RunEnded);
+  EXPECT_EQ(rowText(fake.console, 3).substr(0, 28), "Thank You For Using MOVIRAK.");
+}
+
+TEST(Menu, PositionsWithoutAPlaceTakeTheErrorRoute) {
+  const struct {
+    int count;
+    std::vector<KeyString> keys;
+  } cases[] = {{0, {end}}, {0, {left}}, {101, {end}}, {105, {end, up, down}}, {150, {left}}};
+  for (const auto& c : cases) {
+    FakeServices fake;
+    prepare(fake, c.count);
+    fake.keys.keys.assign(c.keys.begin(), c.keys.end());
+    try {
+      runMenu(fake.picker);
+    } catch (const ServiceFailure& failure) {
+      EXPECT_EQ(failure.code(), FailureCode::illegalFunctionCall);
+      continue;
+    } catch (const InputExhausted&) {
+    }
+    ADD_FAILURE() << "count " << c.count << ": no failure";
+  }
+}
+
+TEST(Menu, ManyNamesScrollTheScreenButTheBarKeepsItsPlaces) {
+  FakeServices fake;
+  prepare(fake, 115);
+  selectionAfter(fake, {right});
+  // The 110th name needs a new line on row 24: the title has scrolled away.
+  EXPECT_EQ(rowText(fake.console, 1).substr(0, 6), "NAME1 ") << "title and rule have scrolled away";
+  EXPECT_EQ(rowText(fake.console, 23).substr(0, 7), "NAME111");
+  EXPECT_EQ(rowText(fake.console, 24), std::string(80, ' '));
+  for (int column = 15; column <= 22; ++column) EXPECT_EQ(fake.console.cell(3, column).attribute, 0x4F);
+}
+
+TEST(ErrorRoute, FailureDeepInsideEndsOnTheNoFilesScreen) {
+  FakeServices fake;
+  fake.commands.action = [](std::string_view) { throw ServiceFailure(FailureCode::illegalFunctionCall); };
+  runPicker(fake.picker);
+  EXPECT_EQ(rowText(fake.console, 3).substr(0, 19), "No Fli Files Found.");
+  EXPECT_EQ(fake.commands.lines, (std::vector<std::string>{"DIR *.FLI >~"}));
+}
+
+}  // namespace
+}  // namespace movirak
