@@ -8,8 +8,9 @@
 
 namespace movirak {
 
-Terminal::Terminal(int inputFd, int outputFd)
-    : inputFd_(inputFd), outputFd_(outputFd), inputIsTerminal_(tcgetattr(inputFd, &original_) == 0) {}
+Terminal::Terminal(int inputFd, int outputFd) : inputFd_(inputFd), outputFd_(outputFd) {
+  inputIsTerminal_ = tcgetattr(inputFd_, &original_) == 0;
+}
 
 Terminal::~Terminal() { restoreMode(); }
 

@@ -39,7 +39,7 @@ class Terminal {
  private:
   int inputFd_;
   int outputFd_;
-  bool inputIsTerminal_;
+  bool inputIsTerminal_ = false;
   bool raw_ = false;
   bool broken_ = false;
   termios original_{};

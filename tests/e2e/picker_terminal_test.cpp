@@ -1,11 +1,379 @@
+// The real movirak in a pseudo-terminal, read back through libvterm.
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
-#include "support/pty_process.h"
+#include <filesystem>
+
+#include "e2e/picker_session.h"
 
 namespace movirak {
 namespace {
 
-TEST(PickerTerminal, Placeholder) {}
+namespace fs = std::filesystem;
+using testing::EmulatedTerminal;
+using testing::menuShown;
+using testing::PickerSession;
+using testing::LaunchOptions;
+using testing::PtyProcess;
+
+int firstNonBlank(const EmulatedTerminal& screen, int row) {
+  for (int column = 1; column <= screen.columns(); ++column) {
+    if (screen.glyph(row, column) != " ") return column;
+  }
+  return 0;
+}
+
+void expectCooked(const PickerSession& session) {
+  const auto [before, after] = session.lineSettings();
+  EXPECT_FALSE(before.empty());
+  EXPECT_EQ(after, before) << "the terminal's mode is restored exactly";
+}
+
+void expectFarewellScreen(const EmulatedTerminal& s) {
+  EXPECT_EQ(s.rowText(1).substr(0, 14), "M O V I R A K ");
+  EXPECT_EQ(s.rowText(2), std::string() + [] {
+    std::string rule;
+    for (int i = 0; i < 80; ++i) rule += "\u2500";
+    return rule;
+  }());
+  EXPECT_EQ(s.rowText(3).substr(0, 29), "Thank You For Using MOVIRAK. ");
+  EXPECT_EQ(firstNonBlank(s, 4), 0);
+  EXPECT_EQ(s.rowText(5).substr(0, 15), "Veltharion Co. ");
+  for (int row = 6; row <= 8; ++row) EXPECT_EQ(firstNonBlank(s, row), 1) << row;
+  for (int row = 9; row <= 25; ++row) EXPECT_EQ(firstNonBlank(s, row), 0) << row;
+  EXPECT_EQ(s.foreground(1, 1), 15);
+  EXPECT_EQ(s.background(1, 1), 0);
+  EXPECT_EQ(s.foreground(2, 80), 15);
+  for (int row : {3, 5, 6, 7, 8}) {
+    EXPECT_EQ(s.foreground(row, 1), 7) << row;
+    EXPECT_EQ(s.background(row, 1), 0) << row;
+  }
+  EXPECT_FALSE(s.blink(3, 1));
+}
+
+void expectNoFilesScreen(const EmulatedTerminal& s) {
+  EXPECT_EQ(s.rowText(1).substr(0, 14), "M O V I R A K ");
+  EXPECT_EQ(s.glyph(2, 1), "\u2500");
+  EXPECT_EQ(s.glyph(2, 80), "\u2500");
+  EXPECT_EQ(s.rowText(3).substr(0, 20), "No Fli Files Found. ");
+  EXPECT_EQ(firstNonBlank(s, 4), 0);
+  EXPECT_EQ(s.rowText(5).substr(0, 43), "This program MUST be in the same directory ");
+  EXPECT_EQ(s.rowText(6).substr(0, 40), "  as the PLAY.EXE program, and the FLI  ");
+  EXPECT_EQ(s.rowText(7).substr(0, 19), "  animation files. ");
+  for (int row : {1, 3}) EXPECT_EQ(s.foreground(row, 1), 15) << row;
+  for (int row : {5, 6, 7}) EXPECT_EQ(s.foreground(row, 1), 7) << row;
+  for (int row = 1; row <= 7; ++row) EXPECT_EQ(s.background(row, 1), 0) << row;
+  EXPECT_EQ(firstNonBlank(s, 8), 0);
+}
+
+void expectEndedCleanly(const PickerSession& session, int cursorRow) {
+  PtyProcess& process = *session.process;
+  const auto status = process.waitExit();
+  ASSERT_TRUE(status.has_value()) << "still running";
+  EXPECT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+  EmulatedTerminal& s = process.screen();
+  EXPECT_TRUE(s.cursorVisible());
+  EXPECT_TRUE(s.autowrap());
+  EXPECT_FALSE(s.altScreen());
+  EXPECT_EQ(s.cursorRow(), cursorRow);
+  EXPECT_EQ(s.cursorColumn(), 1);
+  expectCooked(session);
+}
+
+TEST(PickerTerminal, BannerAndFirstBoxWhileTheListingRuns) {
+  PickerSession session;
+  session.addFiles({"ONE.FLI"});
+  PtyProcess& p = session.startWith(session.recordingComspec(true));
+  ASSERT_TRUE(p.waitForText(21, "Reading Flick Files")) << dump(p.screen());
+  EmulatedTerminal& s = p.screen();
+  const struct {
+    int row, column, foreground;
+    const char* text;
+  } banner[] = {
+      {5, 21, 15, "\u2550"}, {6, 34, 14, "M O V I R A K"}, {7, 21, 15, "\u2550"}, {8, 34, 12, "Version 1.0"},
+      {10, 30, 12, "V e l t h a r i o n"}, {11, 21, 15, "\u2550"},
+  };
+  for (const auto& line : banner) {
+    EXPECT_EQ(firstNonBlank(s, line.row), line.column) << "row " << line.row;
+    EXPECT_EQ(s.glyph(line.row, line.column), std::string(line.text).substr(0, s.glyph(line.row, line.column).size()));
+    EXPECT_EQ(s.foreground(line.row, line.column), line.foreground) << "row " << line.row;
+    EXPECT_EQ(s.background(line.row, line.column), 1) << "row " << line.row;
+    EXPECT_EQ(s.background(line.row, 1), 1) << "row " << line.row;
+  }
+  EXPECT_EQ(s.glyph(5, 58), "\u2550");
+  EXPECT_EQ(s.glyph(5, 59), " ");
+  EXPECT_NE(firstNonBlank(s, 9), 0);
+  EXPECT_EQ(s.foreground(9, firstNonBlank(s, 9)), 12);
+  // The box: columns 28-50, only the message blinking.
+  EXPECT_EQ(firstNonBlank(s, 20), 28);
+  EXPECT_EQ(s.glyph(20, 28), "\u2554");
+  EXPECT_EQ(s.glyph(20, 50), "\u2557");
+  EXPECT_EQ(s.glyph(21, 28), "\u2551");
+  EXPECT_EQ(s.glyph(22, 50), "\u255d");
+  EXPECT_TRUE(s.blink(21, 30));
+  EXPECT_EQ(s.foreground(21, 30), 15);
+  EXPECT_FALSE(s.blink(21, 28));
+  EXPECT_EQ(s.foreground(21, 28), 7);
+  EXPECT_EQ(s.background(25, 80), 1) << "the whole screen is blue";
+  EXPECT_TRUE(s.cursorVisible()) << "shown while the command runs";
+
+  p.send("\r");
+  ASSERT_TRUE(p.waitUntil(menuShown)) << dump(p.screen());
+  EXPECT_EQ(p.screen().rowText(3).substr(0, 3), "ONE");
+  EXPECT_FALSE(fs::exists(session.animations.path() / "~"));
+  p.send("\x1b");
+  expectEndedCleanly(session, 9);
+}
+
+TEST(PickerTerminal, RealInterpreterFindsAndSortsTheAnimations) {
+  PickerSession session;
+  session.addFiles({"zeta.fli", "BETA.FLI", "Alpha.Fli", "GAMMA.FLI", "long_name_here.fli", "NOTES.TXT", ".HID.FLI"});
+  fs::create_directory(session.animations.path() / "SUB.FLI");
+  PtyProcess& p = session.start();  // no COMSPEC: the bundled interpreter
+  ASSERT_TRUE(p.waitUntil(menuShown)) << dump(p.screen());
+  EXPECT_EQ(p.screen().rowText(3).substr(0, 62),
+            "Alpha         BETA          GAMMA         zeta" + std::string(16, ' '));
+  EXPECT_FALSE(fs::exists(session.animations.path() / "~"));
+  p.send("\x1b");
+  expectEndedCleanly(session, 9);
+  expectFarewellScreen(p.screen());
+}
+
+TEST(PickerTerminal, GridBarAndEveryNavigationKey) {
+  PickerSession session;
+  std::vector<std::string> names;
+  for (int i = 1; i <= 12; ++i) names.push_back("F" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".FLI");
+  session.addFiles(names);
+  PtyProcess& p = session.startWith(session.recordingComspec());
+  ASSERT_TRUE(p.waitUntil(menuShown)) << dump(p.screen());
+  EmulatedTerminal& s = p.screen();
+  EXPECT_EQ(s.rowText(3).substr(0, 60), "F01           F02           F03           F04           F05 ");
+  EXPECT_EQ(s.rowText(5).substr(0, 32), "F11           F12               ");
+
+  // Where the bar stands: eight white-on-red cells.
+  const auto barAt = [&](int row, int column) {
+    return [row, column](EmulatedTerminal& t) {
+      for (int c = column; c < column + 8; ++c) {
+        if (t.foreground(row, c) != 15 || t.background(row, c) != 4) return false;
+      }
+      return t.background(row, column + 8) == 1 && (column == 1 || t.background(row, column - 1) == 1);
+    };
+  };
+  ASSERT_TRUE(p.waitUntil(barAt(3, 1)));
+  const struct {
+    const char* key;
+    int row, column;
+  } moves[] = {
+      {"\x1b[C", 3, 15}, {"\x1b[D", 3, 1}, {"\x1b[D", 5, 15}, {"\x1b[H", 3, 1},  {"\x1b[F", 5, 15},
+      {"\x1b[C", 3, 1},  {"\x1bOA", 4, 29}, {"\x1b[B", 3, 1},  {"\x1b[B", 4, 1},  {"\x1b[B", 5, 1},
+      {"\x1b[B", 3, 43}, {"\x1b[A", 5, 1},  {"\x1b[1~", 3, 1}, {"\x1b[4~", 5, 15},
+  };
+  for (const auto& move : moves) {
+    p.send(move.key);
+    ASSERT_TRUE(p.waitUntil(barAt(move.row, move.column)))
+        << ::testing::PrintToString(std::string(move.key)) << "\n" << dump(s);
+  }
+  // Keys outside the table change nothing; then Home proves the menu still listens.
+  p.send("x\t\x7f\x1b[5~\x1b[6~\x1b[3~\x1bOP\x1b[2~");
+  p.send("\x1b[C");
+  ASSERT_TRUE(p.waitUntil(barAt(3, 1))) << "Right from 12 wraps to 1 only if nothing else moved it\n" << dump(s);
+
+  // Enter plays the selection, then a fresh menu with the bar on entry 1.
+  p.send("\x1b[C\x1b[C\r");
+  ASSERT_TRUE(p.waitUntil([&](EmulatedTerminal&) { return session.loggedCommands().size() == 2; }));
+  ASSERT_TRUE(p.waitUntil([&](EmulatedTerminal& t) { return menuShown(t) && barAt(3, 1)(t); })) << dump(s);
+  EXPECT_EQ(session.loggedCommands(), (std::vector<std::string>{"DIR *.FLI >~", "QUICKFLI F03.FLI"}));
+  EXPECT_EQ(s.rowText(3).substr(0, 3), "F01");
+  EXPECT_EQ(s.foreground(3, 29), 7);
+
+  p.send("\x1b");
+  expectEndedCleanly(session, 9);
+  expectFarewellScreen(s);
+}
+
+TEST(PickerTerminal, HighlightMoveCostsTensOfBytes) {
+  PickerSession session;
+  session.addFiles({"A.FLI", "B.FLI", "C.FLI"});
+  PtyProcess& p = session.startWith(session.recordingComspec());
+  ASSERT_TRUE(p.waitUntil(menuShown));
+  p.takeOutput();
+  p.send("\x1b[C");
+  ASSERT_TRUE(p.waitUntil([](EmulatedTerminal& t) { return t.background(3, 15) == 4; }));
+  EXPECT_LE(p.takeOutput().size(), 50u);
+  p.send("\x1b");
+  expectEndedCleanly(session, 9);
+}
+
+TEST(PickerTerminal, EmptyListShowsABlankBarAndPlaysTheEmptyName) {
+  PickerSession session;
+  PtyProcess& p = session.startWith(session.recordingComspec());
+  ASSERT_TRUE(p.waitUntil([](EmulatedTerminal& t) { return menuShown(t) && t.background(3, 1) == 4; }))
+      << dump(p.screen());
+  EmulatedTerminal& s = p.screen();
+  EXPECT_EQ(firstNonBlank(s, 3), 0);
+  EXPECT_EQ(s.background(3, 8), 4);
+  EXPECT_EQ(s.background(3, 9), 1);
+  p.send("\x1b[C\x1b[H\r");
+  ASSERT_TRUE(p.waitUntil([&](EmulatedTerminal&) { return session.loggedCommands().size() == 2; }));
+  EXPECT_EQ(session.loggedCommands().back(), "QUICKFLI .FLI");
+  ASSERT_TRUE(p.waitUntil(menuShown));
+  p.send("\x1b[F");  // End with nothing listed: a position without a place
+  ASSERT_TRUE(p.waitForText(3, "No Fli Files Found.")) << dump(s);
+  expectEndedCleanly(session, 8);
+  expectNoFilesScreen(s);
+}
+
+TEST(PickerTerminal, MovingOntoAnEntryAbove100EndsOnTheNoFilesScreen) {
+  PickerSession session;
+  std::vector<std::string> names;
+  for (int i = 0; i < 103; ++i) names.push_back("N" + std::to_string(1000 + i) + ".FLI");
+  session.addFiles(names);
+  PtyProcess& p = session.startWith(session.recordingComspec());
+  ASSERT_TRUE(p.waitUntil(menuShown)) << dump(p.screen());
+  EXPECT_EQ(p.screen().rowText(23).substr(0, 5), "N1100");
+  p.send("\x1b[D");  // Left from 1 goes to 103
+  ASSERT_TRUE(p.waitForText(3, "No Fli Files Found.")) << dump(p.screen());
+  expectEndedCleanly(session, 8);
+}
+
+TEST(PickerTerminal, RefusedNameIsNeverHandedToTheInterpreter) {
+  PickerSession session;
+  session.addFiles({"A&B.FLI", "SAFE.FLI"});
+  PtyProcess& p = session.startWith(session.recordingComspec());
+  ASSERT_TRUE(p.waitUntil(menuShown)) << dump(p.screen());
+  EXPECT_EQ(p.screen().rowText(3).substr(0, 18), "A&B           SAFE");
+  p.send("\r\x1b[C");
+  ASSERT_TRUE(p.waitUntil([](EmulatedTerminal& t) { return t.background(3, 15) == 4; }));
+  p.send("\x1b");
+  expectEndedCleanly(session, 9);
+  EXPECT_EQ(session.loggedCommands(), (std::vector<std::string>{"DIR *.FLI >~"}));
+}
+
+TEST(PickerTerminal, NoFilesScreenWhenTheInterpreterCannotRun) {
+  PickerSession session;
+  session.addFiles({"ONE.FLI"});
+  PtyProcess& p = session.startWith("/nonexistent/command");
+  ASSERT_TRUE(p.waitForText(3, "No Fli Files Found.")) << dump(p.screen());
+  expectEndedCleanly(session, 8);
+  expectNoFilesScreen(p.screen());
+}
+
+TEST(PickerTerminal, NoFilesScreenWhenTheListingIsTooShort) {
+  PickerSession session;
+  PtyProcess& p = session.startWith(session.listingComspec("\r\n a\r\n b\r\n c\r\n"));
+  ASSERT_TRUE(p.waitForText(3, "No Fli Files Found.")) << dump(p.screen());
+  expectEndedCleanly(session, 8);
+  expectNoFilesScreen(p.screen());
+  EXPECT_TRUE(fs::exists(session.animations.path() / "~")) << "a listing that failed stays on disk";
+}
+
+TEST(PickerTerminal, ExistingTildeIsLeftAloneAndTheListingNeverRuns) {
+  PickerSession session;
+  session.addFiles({"ONE.FLI"});
+  session.animations.write("~", "the user's own file");
+  PtyProcess& p = session.startWith(session.recordingComspec());
+  ASSERT_TRUE(p.waitForText(3, "No Fli Files Found.")) << dump(p.screen());
+  expectEndedCleanly(session, 8);
+  EXPECT_EQ(session.animations.read("~"), "the user's own file");
+  EXPECT_TRUE(session.loggedCommands().empty());
+}
+
+TEST(PickerTerminal, PipedInputIsReadByteByByteAndItsEndEndsTheRun) {
+  PickerSession session;
+  session.addFiles({"ONE.FLI", "TWO.FLI"});
+  LaunchOptions options;
+  options.environment["COMSPEC"] = session.recordingComspec();
+  options.pipedInput = std::string("\x1b");
+  session.start(options);
+  PtyProcess& p = *session.process;
+  ASSERT_TRUE(p.waitExit().has_value());
+  expectFarewellScreen(p.screen());
+
+  PickerSession ended;
+  ended.addFiles({"ONE.FLI", "TWO.FLI"});
+  LaunchOptions quiet;
+  quiet.environment["COMSPEC"] = ended.recordingComspec();
+  quiet.pipedInput = std::string("\x1b[C");  // three keys: Esc, '[', 'C' are not Right here
+  ended.start(quiet);
+  ASSERT_TRUE(ended.process->waitExit().has_value());
+  expectFarewellScreen(ended.process->screen());
+
+  PickerSession exhausted;
+  exhausted.addFiles({"ONE.FLI"});
+  LaunchOptions none;
+  none.environment["COMSPEC"] = exhausted.recordingComspec();
+  none.pipedInput = std::string("\r");  // Enter, then the input is gone
+  PtyProcess& q = exhausted.start(none);
+  const auto status = q.waitExit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+  EXPECT_EQ(exhausted.loggedCommands(), (std::vector<std::string>{"DIR *.FLI >~", "QUICKFLI ONE.FLI"}));
+  EXPECT_TRUE(menuShown(q.screen()) || q.screen().rowText(1).find("M O V I R A K") != std::string::npos);
+  EXPECT_EQ(q.screen().rowText(3).find("Thank You"), std::string::npos) << "no closing screen";
+  EXPECT_TRUE(q.screen().cursorVisible());
+  EXPECT_TRUE(q.screen().autowrap());
+}
+
+TEST(PickerTerminal, SmallerAndResizedTerminalsShowThePartThatFits) {
+  PickerSession session;
+  session.addFiles({"ONE.FLI", "TWO.FLI", "THREE.FLI", "FOUR.FLI", "FIVE.FLI", "SIX.FLI"});
+  LaunchOptions options;
+  options.environment["COMSPEC"] = session.recordingComspec();
+  options.rows = 24;
+  options.columns = 70;
+  PtyProcess& p = session.start(options);
+  ASSERT_TRUE(p.waitUntil(menuShown)) << dump(p.screen());
+  EmulatedTerminal& s = p.screen();
+  EXPECT_EQ(s.rowText(3).substr(0, 61), "FIVE          FOUR          ONE           SIX           THREE");
+  EXPECT_EQ(s.rowText(4).substr(0, 3), "TWO");
+
+  p.resize(30, 100);
+  ASSERT_TRUE(p.waitUntil([](EmulatedTerminal& t) { return t.glyph(2, 80) == "\u2500"; })) << dump(s);
+  EXPECT_EQ(s.glyph(2, 81), " ");
+  EXPECT_EQ(s.background(2, 81), -1);
+  EXPECT_EQ(s.background(25, 80), 1);
+  p.resize(12, 40);
+  p.send("\x1b[C");
+  ASSERT_TRUE(p.waitUntil([](EmulatedTerminal& t) { return t.background(3, 15) == 4; })) << dump(s);
+  EXPECT_EQ(s.rowText(3).substr(0, 33), "FIVE          FOUR          ONE  ");
+  p.send("\x1b");
+  const auto status = p.waitExit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+  EXPECT_TRUE(s.cursorVisible());
+}
+
+TEST(PickerTerminal, TerminationSignalRestoresTheTerminal) {
+  for (int signal : {SIGTERM, SIGHUP}) {
+    PickerSession session;
+    session.addFiles({"ONE.FLI"});
+    PtyProcess& p = session.startWith(session.recordingComspec());
+    ASSERT_TRUE(p.waitUntil(menuShown));
+    ASSERT_EQ(kill(session.pickerPid(), signal), 0);
+    const auto status = p.waitExit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(WEXITSTATUS(*status), 128 + signal) << "ended by the signal itself";
+    EXPECT_TRUE(p.screen().cursorVisible());
+    EXPECT_TRUE(p.screen().autowrap());
+    expectCooked(session);
+  }
+}
+
+TEST(PickerTerminal, CtrlCIsAKeyNotASignal) {
+  PickerSession session;
+  session.addFiles({"ONE.FLI", "TWO.FLI"});
+  PtyProcess& p = session.startWith(session.recordingComspec());
+  ASSERT_TRUE(p.waitUntil(menuShown));
+  p.send("\x03\x1c\x1a\x1b[C");
+  ASSERT_TRUE(p.waitUntil([](EmulatedTerminal& t) { return t.background(3, 15) == 4; })) << dump(p.screen());
+  p.send("\x1b");
+  expectEndedCleanly(session, 9);
+}
 
 }  // namespace
 }  // namespace movirak

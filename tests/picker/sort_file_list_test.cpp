@@ -46,10 +46,14 @@ TEST(SortFileList, MatchesTheExchangeSortOnRandomLists) {
     for (auto& name : names) {
       name.resize(std::uniform_int_distribution<std::size_t>(0, 8)(random));
       for (char& c : name) c = static_cast<char>(std::uniform_int_distribution<int>(1, 255)(random));
-      if (round % 2) for (char& c : name) c = static_cast<char>('A' + static_cast<unsigned char>(c) % 4);
+      if (round % 2) {
+        // Few distinct letters: many equal names and shared prefixes.
+        for (char& c : name) c = static_cast<char>('A' + static_cast<unsigned char>(c) % 4);
+      }
     }
-    EXPECT_EQ(sorted(names), reference(names));
-    EXPECT_TRUE(std::is_sorted(sorted(names).begin(), sorted(names).end(), [](auto& a, auto& b) { return nameLess(a, b); }));
+    const std::vector<std::string> got = sorted(names);
+    EXPECT_EQ(got, reference(names));
+    EXPECT_TRUE(std::is_sorted(got.begin(), got.end(), [](auto& a, auto& b) { return nameLess(a, b); }));
   }
 }
 

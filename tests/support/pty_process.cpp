@@ -37,12 +37,30 @@ PtyProcess::PtyProcess(const LaunchOptions& options) : screen_(options.rows, opt
   for (auto& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
 
+  int input[2] = {-1, -1};
+  if (options.pipedInput && pipe(input) != 0) throw std::runtime_error("pipe failed");
   pid_ = forkpty(&master_, nullptr, nullptr, &size);
   if (pid_ < 0) throw std::runtime_error("forkpty failed");
   if (pid_ == 0) {
+    if (options.pipedInput) {
+      dup2(input[0], STDIN_FILENO);
+      close(input[0]);
+      close(input[1]);
+    }
     if (chdir(options.workingDirectory.c_str()) != 0) _exit(126);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
+  }
+  slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (options.pipedInput) {
+    close(input[0]);
+    std::string_view rest = *options.pipedInput;
+    while (!rest.empty()) {
+      const ssize_t n = write(input[1], rest.data(), rest.size());
+      if (n <= 0) break;
+      rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+    close(input[1]);
   }
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
 }
@@ -52,6 +70,7 @@ PtyProcess::~PtyProcess() {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
+  if (slave_ >= 0) close(slave_);
   if (master_ >= 0) close(master_);
 }
 
@@ -123,7 +142,7 @@ std::string PtyProcess::takeOutput() { return std::exchange(recent_, std::string
 
 termios PtyProcess::lineSettings() const {
   termios settings{};
-  tcgetattr(master_, &settings);
+  tcgetattr(slave_, &settings);
   return settings;
 }
 

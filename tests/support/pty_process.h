@@ -20,9 +20,10 @@ struct LaunchOptions {
   std::string workingDirectory = ".";
   // Set on top of a minimal environment (PATH, TERM=xterm-256color).
   std::map<std::string, std::string> environment;
-  std::vector<std::string> unset;
   int rows = 25;
   int columns = 80;
+  // When set, standard input is a pipe holding these bytes instead of the terminal.
+  std::optional<std::string> pipedInput;
 };
 
 // A program running in a pseudo-terminal whose output is fed into an
@@ -58,6 +59,8 @@ class PtyProcess {
 
   EmulatedTerminal screen_;
   int master_ = -1;
+  // Our own hold on the terminal, so its settings can be read after the program ends.
+  int slave_ = -1;
   pid_t pid_ = -1;
   bool exited_ = false;
   int status_ = 0;
