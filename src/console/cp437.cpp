@@ -37,6 +37,17 @@ constexpr std::array<char32_t, 256> unicodeOf = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
+const std::array<std::string, 256>& glyphs() {
+  static const std::array<std::string, 256> table = [] {
+    std::array<std::string, 256> result;
+    for (std::size_t i = 0; i < result.size(); ++i) result[i] = encodeUtf8(unicodeOf[i]);
+    return result;
+  }();
+  return table;
+}
+
+}  // namespace
+
 std::string encodeUtf8(char32_t c) {
   std::string out;
   if (c < 0x80) {
@@ -51,17 +62,6 @@ std::string encodeUtf8(char32_t c) {
   }
   return out;
 }
-
-const std::array<std::string, 256>& glyphs() {
-  static const std::array<std::string, 256> table = [] {
-    std::array<std::string, 256> result;
-    for (std::size_t i = 0; i < result.size(); ++i) result[i] = encodeUtf8(unicodeOf[i]);
-    return result;
-  }();
-  return table;
-}
-
-}  // namespace
 
 std::string_view cp437Glyph(std::uint8_t code) { return glyphs()[code]; }
 

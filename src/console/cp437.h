@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace movirak {
@@ -9,6 +10,9 @@ namespace movirak {
 // The UTF-8 text of a code page 437 glyph; control codes 0-31 and 127 map to
 // the PC's pictures (smileys, arrows, house), never to control characters.
 std::string_view cp437Glyph(std::uint8_t code);
+
+// The UTF-8 bytes of a character of the Basic Multilingual Plane.
+std::string encodeUtf8(char32_t character);
 
 // The code page 437 byte that shows this Unicode character, if there is one.
 std::optional<std::uint8_t> cp437FromUnicode(char32_t character);

@@ -1,11 +1,27 @@
 #include "picker/sort_file_list.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <utility>
 
 #include "picker/screens.h"
 
 namespace movirak {
+
+namespace {
+
+// A name as one number with the names' own order: its bytes big-endian,
+// zero-padded, so a proper prefix comes first.
+std::uint64_t orderKey(std::string_view name) {
+  std::uint64_t key = 0;
+  for (std::size_t i = 0; i < 8; ++i) {
+    key = (key << 8) | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
+  }
+  return key;
+}
+
+}  // namespace
 
 bool nameLess(std::string_view a, std::string_view b) {
   return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
@@ -16,15 +32,26 @@ bool nameLess(std::string_view a, std::string_view b) {
 void sortFileList(Picker& picker) {
   drawMessageBox(picker.console, "Sorting Files....Please Wait");
   FileList& names = picker.state.fileList;
-  const int n = picker.state.count;
-  // The all-pairs exchange: every pair is compared, with no early exit.
-  for (int i = 1; i <= n; ++i) {
-    for (int j = 1; j <= n; ++j) {
-      auto& a = names[static_cast<std::size_t>(i)];
-      auto& b = names[static_cast<std::size_t>(j)];
-      if (nameLess(a, b)) std::swap(a, b);
+  const auto n = static_cast<std::size_t>(picker.state.count);
+  // The all-pairs exchange runs on number keys, each carrying the slot its
+  // name came from; the names move into place once at the end.
+  std::array<std::uint64_t, fileListSlots + 1> keys{};
+  std::array<std::size_t, fileListSlots + 1> from{};
+  for (std::size_t i = 1; i <= n; ++i) {
+    keys[i] = orderKey(names[i]);
+    from[i] = i;
+  }
+  for (std::size_t i = 1; i <= n; ++i) {
+    for (std::size_t j = 1; j <= n; ++j) {
+      if (keys[i] < keys[j]) {
+        std::swap(keys[i], keys[j]);
+        std::swap(from[i], from[j]);
+      }
     }
   }
+  FileList sorted;
+  for (std::size_t i = 1; i <= n; ++i) sorted[i] = std::move(names[from[i]]);
+  for (std::size_t i = 1; i <= n; ++i) names[i] = std::move(sorted[i]);
 }
 
 }  // namespace movirak

@@ -35,21 +35,6 @@ int vgaOf(const VTermColor& colour, bool foreground) {
   return 999;
 }
 
-std::string utf8(uint32_t c) {
-  std::string out;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return out;
-}
-
 VTermScreenCell screenCell(VTermScreen* screen, int row, int column) {
   VTermScreenCell cell{};
   vterm_screen_get_cell(screen, VTermPos{row - 1, column - 1}, &cell);
@@ -111,7 +96,7 @@ std::string EmulatedTerminal::glyph(int row, int column) const {
   const VTermScreenCell cell = screenCell(screen_, row, column);
   if (cell.chars[0] == 0) return " ";
   std::string out;
-  for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i]; ++i) out += utf8(cell.chars[i]);
+  for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i]; ++i) out += encodeUtf8(cell.chars[i]);
   return out;
 }
 

@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -129,10 +130,17 @@ bool PtyProcess::waitForText(int row, const std::string& text, std::chrono::mill
 
 std::optional<int> PtyProcess::waitExit(std::chrono::milliseconds timeout) {
   const auto deadline = Clock::now() + timeout;
+  // A pidfd turns readable the moment the process ends, so the wait adds no delay of its own.
+  const int pidFd = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
   while (!exited_) {
-    if (Clock::now() > deadline) return std::nullopt;
-    if (!pump(std::chrono::milliseconds(20)) && waitpid(pid_, &status_, WNOHANG) == pid_) exited_ = true;
+    if (Clock::now() > deadline) break;
+    pollfd fds[2] = {{master_, POLLIN, 0}, {pidFd, POLLIN, 0}};
+    poll(fds, pidFd >= 0 ? 2 : 1, 5);
+    if (fds[0].revents & POLLIN) pump(std::chrono::milliseconds(0));
+    if (waitpid(pid_, &status_, WNOHANG) == pid_) exited_ = true;
   }
+  if (pidFd >= 0) close(pidFd);
+  if (!exited_) return std::nullopt;
   while (pump(std::chrono::milliseconds(0))) {
   }
   return status_;

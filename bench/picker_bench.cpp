@@ -1,0 +1,94 @@
+// Times the real picker as a user meets it: start-up on 999 animations,
+// highlight moves, repaints, idle cost and the way out.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "support/pty_process.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using namespace movirak::testing;
+using Clock = std::chrono::steady_clock;
+
+const std::string binDir = MOVIRAK_BIN_DIR;
+
+double milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// utime + stime of a process, in seconds.
+double cpuSeconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string skip;
+  for (int i = 3; i < 14; ++i) fields >> skip;
+  long user = 0, system = 0;
+  fields >> user >> system;
+  return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+bool barAt(EmulatedTerminal& t, int row, int column) { return t.background(row, column) == 4; }
+
+}  // namespace
+
+int main() {
+  TempDir animations, tools;
+  for (int i = 0; i < 999; ++i) animations.write("A" + std::to_string(1000 + i) + ".FLI", "");
+  // A player that returns at once, so a repaint can be measured on its own.
+  const std::string player = tools.file("QUICKFLI");
+  std::ofstream(player) << "#!/bin/sh\nexit 0\n";
+  std::filesystem::permissions(player, std::filesystem::perms::owner_all);
+
+  LaunchOptions options;
+  options.program = binDir + "/movirak";
+  options.workingDirectory = animations.path().string();
+  options.environment["PATH"] = tools.path().string() + ":/usr/bin:/bin";
+
+  constexpr int runs = 5;
+  double startBest = 1e9, escBest = 1e9;
+  std::size_t moveBytes = 0, repaintBytes = 0;
+  double idleCpu = 0;
+  for (int run = 0; run < runs; ++run) {
+    const auto started = Clock::now();
+    PtyProcess p(options);
+    if (!p.waitUntil([](EmulatedTerminal& t) { return barAt(t, 3, 1) && t.rowText(3).find("A1000") == 0; })) {
+      std::fprintf(stderr, "the menu never settled\n%s", dump(p.screen()).c_str());
+      return 1;
+    }
+    startBest = std::min(startBest, milliseconds(Clock::now() - started));
+
+    p.takeOutput();
+    p.send("\x1b[C");
+    p.waitUntil([](EmulatedTerminal& t) { return barAt(t, 3, 15) && !barAt(t, 3, 1); });
+    moveBytes = p.takeOutput().size();
+
+    p.send("\x1b[D\r");
+    p.waitUntil([](EmulatedTerminal& t) { return barAt(t, 3, 1) && !t.cursorVisible(); });
+    p.waitUntil([](EmulatedTerminal&) { return false; }, std::chrono::milliseconds(200));
+    repaintBytes = p.takeOutput().size();
+
+    if (run == 0) {
+      const double before = cpuSeconds(p.pid());
+      std::this_thread::sleep_for(std::chrono::seconds(5));
+      idleCpu = cpuSeconds(p.pid()) - before;
+    }
+
+    const auto escaped = Clock::now();
+    p.send("\x1b");
+    p.waitExit();
+    escBest = std::min(escBest, milliseconds(Clock::now() - escaped));
+  }
+  std::printf("999 animations, 80 x 25, 16 colours, best of %d runs\n", runs);
+  std::printf("start to settled menu      %8.1f ms\n", startBest);
+  std::printf("bytes for a highlight move %8zu\n", moveBytes);
+  std::printf("bytes for a full repaint   %8zu\n", repaintBytes);
+  std::printf("CPU over 5 idle seconds    %8.2f s\n", idleCpu);
+  std::printf("Esc to exit                %8.1f ms\n", escBest);
+  return 0;
+}
