@@ -1,0 +1,177 @@
+#include "fli/fli_decoder.h"
+
+#include <span>
+
+#include "fli/byte_reader.h"
+#include "fli/chunk_decoders.h"
+
+namespace movirak::fli {
+
+namespace {
+
+std::string frameName(int number, int frames) {
+  return number == frames + 1 ? "the ring frame" : "frame " + std::to_string(number);
+}
+
+}  // namespace
+
+std::chrono::milliseconds Header::frameDelay() const {
+  if (speed == 0) return defaultDelay;
+  if (type == FileType::fli) return std::chrono::milliseconds((speed * 1000 + 35) / 70);
+  return std::chrono::milliseconds(speed);
+}
+
+std::string Header::describe() const {
+  std::string text = type == FileType::fli ? "FLI" : "FLC";
+  text += ", " + std::to_string(width) + " x " + std::to_string(height) + ", " + std::to_string(frames) +
+          (frames == 1 ? " frame" : " frames") + ", speed " + std::to_string(speed) +
+          (type == FileType::fli ? "/70 s" : " ms") + " (" + std::to_string(frameDelay().count()) +
+          " ms a frame)";
+  return text;
+}
+
+Header parseHeader(const std::vector<std::uint8_t>& file) {
+  if (file.size() < headerSize) throw DecodeError("not an FLI or FLC animation (too short for a header)");
+  const std::span<const std::uint8_t> bytes(file);
+  Header h;
+  const std::uint16_t magic = readU16(bytes, 4);
+  if (magic != static_cast<std::uint16_t>(FileType::fli) && magic != static_cast<std::uint16_t>(FileType::flc)) {
+    throw DecodeError("not an FLI or FLC animation");
+  }
+  h.type = static_cast<FileType>(magic);
+  h.fileSize = readU32(bytes, 0);
+  h.frames = readU16(bytes, 6);
+  h.width = readU16(bytes, 8);
+  h.height = readU16(bytes, 10);
+  h.depth = readU16(bytes, 12);
+  if (h.depth == 0) h.depth = 8;
+  h.speed = h.type == FileType::fli ? readU16(bytes, 16) : readU32(bytes, 16);
+  h.aspectX = readU16(bytes, 38);
+  h.aspectY = readU16(bytes, 40);
+  if (h.depth != 8) throw DecodeError("has " + std::to_string(h.depth) + " bits a pixel; only 8 are played");
+  if (h.width == 0 || h.height == 0) throw DecodeError("has no picture size");
+  if (std::size_t{h.width} * h.height > largestPicture) {
+    throw DecodeError("picture of " + std::to_string(h.width) + " x " + std::to_string(h.height) + " is too large");
+  }
+  if (h.frames == 0) throw DecodeError("has no frames");
+  return h;
+}
+
+Decoder::Decoder(std::vector<std::uint8_t> file) : file_(std::move(file)), header_(parseHeader(file_)) {
+  restart();
+}
+
+void Decoder::restart() {
+  picture_.width = header_.width;
+  picture_.height = header_.height;
+  picture_.pixels.assign(std::size_t{header_.width} * header_.height, 0);
+  picture_.palette = Palette{};
+  next_ = headerSize;
+  frameNumber_ = 0;
+  delay_ = header_.frameDelay();
+}
+
+bool Decoder::decodeNext() {
+  if (!problem_.empty() || frameNumber_ > header_.frames) return false;
+  return decodeFrameAt(next_);
+}
+
+bool Decoder::loop() {
+  if (atRing() && secondFrame_ != 0 && problem_.empty()) {
+    frameNumber_ = 1;
+    return decodeFrameAt(secondFrame_);
+  }
+  // No ring frame to come back through: decode from the start again.
+  const std::string problem = problem_;
+  problem_.clear();
+  restart();
+  const bool decoded = decodeNext();
+  if (!problem.empty() && problem_.empty()) problem_ = problem;
+  return decoded;
+}
+
+bool Decoder::decodeFrameAt(std::size_t offset) {
+  const int number = frameNumber_ + 1;
+  const std::span<const std::uint8_t> bytes(file_);
+  // Chunks before a frame that are no frame (the FLC prefix, others) are skipped.
+  while (true) {
+    if (offset >= bytes.size()) {
+      if (number <= header_.frames) problem_ = frameName(number, header_.frames) + " is missing: the file ends early";
+      return false;
+    }
+    if (bytes.size() - offset < chunkHeaderSize) {
+      problem_ = frameName(number, header_.frames) + " is cut short";
+      return false;
+    }
+    const std::uint32_t size = readU32(bytes, offset);
+    const std::uint16_t type = readU16(bytes, offset + 4);
+    if (size < chunkHeaderSize || size > bytes.size() - offset) {
+      problem_ = frameName(number, header_.frames) + (size < chunkHeaderSize ? " has a bad size" : " is cut short");
+      return false;
+    }
+    if (type == static_cast<std::uint16_t>(ChunkType::frame)) break;
+    offset += size;
+  }
+  const std::uint32_t frameSize = readU32(bytes, offset);
+  if (frameSize < frameHeaderSize) {
+    problem_ = frameName(number, header_.frames) + " has a bad size";
+    return false;
+  }
+  const auto frame = bytes.subspan(offset, frameSize);
+  const std::uint16_t chunks = readU16(frame, 6);
+  const std::uint16_t frameDelay = readU16(frame, 8);
+  // Decode into a copy, so that a damaged frame leaves the last good picture.
+  const Picture before = picture_;
+  try {
+    std::size_t at = frameHeaderSize;
+    for (std::uint16_t c = 0; c < chunks; ++c) {
+      if (frame.size() - at < chunkHeaderSize) throw DecodeError("has more chunks than fit in it");
+      const std::uint32_t size = readU32(frame, at);
+      const std::uint16_t type = readU16(frame, at + 4);
+      if (size < chunkHeaderSize || size > frame.size() - at) throw DecodeError("has a chunk whose size runs past it");
+      applyChunk(type, frame.subspan(at + chunkHeaderSize, size - chunkHeaderSize));
+      at += size;
+    }
+  } catch (const DecodeError& error) {
+    picture_ = before;
+    problem_ = frameName(number, header_.frames) + ": " + error.what();
+    return false;
+  }
+  frameNumber_ = number;
+  // An FLC frame may set its own delay; an empty frame stands as long as any other.
+  delay_ = header_.type == FileType::flc && frameDelay != 0 ? std::chrono::milliseconds(frameDelay)
+                                                            : header_.frameDelay();
+  next_ = offset + frameSize;
+  if (number == 1) secondFrame_ = next_;
+  return true;
+}
+
+void Decoder::applyChunk(std::uint16_t type, std::span<const std::uint8_t> data) {
+  switch (static_cast<ChunkType>(type)) {
+    case ChunkType::color256:
+      decodeColour(picture_, data, false);
+      break;
+    case ChunkType::color64:
+      decodeColour(picture_, data, true);
+      break;
+    case ChunkType::byteRun:
+      decodeByteRun(picture_, data);
+      break;
+    case ChunkType::deltaFli:
+      decodeDeltaFli(picture_, data);
+      break;
+    case ChunkType::deltaFlc:
+      decodeDeltaFlc(picture_, data);
+      break;
+    case ChunkType::fliCopy:
+      decodeCopy(picture_, data);
+      break;
+    case ChunkType::black:
+      decodeBlack(picture_);
+      break;
+    default:
+      break;  // the postage stamp and every chunk we do not know
+  }
+}
+
+}  // namespace movirak::fli

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "fli/fli_format.h"
+
+namespace movirak::fli {
+
+// The file's header, or DecodeError naming what makes it no FLI or FLC animation.
+Header parseHeader(const std::vector<std::uint8_t>& file);
+
+// Decodes an animation frame by frame: 1..N in file order, then the ring
+// frame, which brings the picture back to frame 1 so a loop can go on with
+// frame 2. A damaged frame ends decoding and is described by problem().
+class Decoder {
+ public:
+  // DecodeError when the file is no FLI or FLC animation.
+  explicit Decoder(std::vector<std::uint8_t> file);
+
+  const Header& header() const { return header_; }
+
+  // Decodes the next frame in file order; false when none is left or it is damaged.
+  bool decodeNext();
+  // Goes on after the ring frame with frame 2, or from frame 1 anew when the
+  // file has no ring frame; false when not even frame 1 decodes.
+  bool loop();
+
+  // 1..frames for the frames, frames + 1 for the ring frame; 0 before the first.
+  int frameNumber() const { return frameNumber_; }
+  bool atRing() const { return frameNumber_ == header_.frames + 1; }
+  const Picture& picture() const { return picture_; }
+  std::chrono::milliseconds delay() const { return delay_; }
+  // Empty while nothing has gone wrong.
+  const std::string& problem() const { return problem_; }
+
+ private:
+  bool decodeFrameAt(std::size_t offset);
+  void applyChunk(std::uint16_t type, std::span<const std::uint8_t> data);
+  void restart();
+
+  std::vector<std::uint8_t> file_;
+  Header header_;
+  Picture picture_;
+  std::size_t next_ = headerSize;
+  std::size_t secondFrame_ = 0;  // offset of frame 2, once known
+  int frameNumber_ = 0;
+  std::chrono::milliseconds delay_;
+  std::string problem_;
+};
+
+}  // namespace movirak::fli

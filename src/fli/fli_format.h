@@ -1,0 +1,70 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace movirak::fli {
+
+enum class FileType : std::uint16_t { fli = 0xAF11, flc = 0xAF12 };
+
+enum class ChunkType : std::uint16_t {
+  color256 = 4,
+  deltaFlc = 7,
+  color64 = 11,
+  deltaFli = 12,
+  black = 13,
+  byteRun = 15,
+  fliCopy = 16,
+  postageStamp = 18,
+  prefix = 0xF100,
+  frame = 0xF1FA,
+};
+
+inline constexpr std::size_t headerSize = 128;
+inline constexpr std::size_t frameHeaderSize = 16;
+inline constexpr std::size_t chunkHeaderSize = 6;
+// The largest picture the player takes on: far beyond any real animation,
+// small enough that a lying header cannot ask for much memory.
+inline constexpr std::size_t largestPicture = 4096 * 4096;
+// A speed of 0 plays at 5/70 s a frame, the FLI default.
+inline constexpr std::chrono::milliseconds defaultDelay{71};
+
+struct Rgb {
+  std::uint8_t r = 0, g = 0, b = 0;
+  friend bool operator==(Rgb, Rgb) = default;
+};
+using Palette = std::array<Rgb, 256>;
+
+struct Header {
+  FileType type = FileType::fli;
+  std::uint32_t fileSize = 0;
+  std::uint16_t frames = 0;
+  std::uint16_t width = 0;
+  std::uint16_t height = 0;
+  std::uint16_t depth = 8;
+  // FLI: in 1/70 s; FLC: in milliseconds.
+  std::uint32_t speed = 0;
+  std::uint16_t aspectX = 0;
+  std::uint16_t aspectY = 0;
+
+  // How long a frame stands when the file's speed rules.
+  std::chrono::milliseconds frameDelay() const;
+  std::string describe() const;
+};
+
+// One picture: palette indexes row by row, and the palette they index.
+struct Picture {
+  std::uint16_t width = 0;
+  std::uint16_t height = 0;
+  std::vector<std::uint8_t> pixels;
+  Palette palette{};
+  friend bool operator==(const Picture&, const Picture&) = default;
+};
+
+// The 6-bit palette value as 8 bits, as VGA hardware spreads it.
+inline std::uint8_t expandSixBits(std::uint8_t v) { return static_cast<std::uint8_t>((v << 2) | (v >> 4)); }
+
+}  // namespace movirak::fli

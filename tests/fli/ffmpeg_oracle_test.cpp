@@ -1,0 +1,83 @@
+// Our decoder against ffmpeg's, frame by frame, byte for byte.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "fli/fli_encoder.h"
+#include "fli/fli_fixtures.h"
+#include "fli/rgb_frames.h"
+#include "support/run_process.h"
+#include "support/temp_dir.h"
+
+namespace movirak::fli {
+namespace {
+
+using movirak::testing::TempDir;
+
+std::vector<std::uint8_t> prefixed(std::vector<std::uint8_t> file) {
+  // An FLC prefix chunk before frame 1, which players skip.
+  const std::vector<std::uint8_t> chunk = {14, 0, 0, 0, 0x00, 0xF1, 0, 0, 1, 2, 3, 4, 5, 6};
+  file.insert(file.begin() + headerSize, chunk.begin(), chunk.end());
+  file[0] = static_cast<std::uint8_t>(file.size());
+  file[1] = static_cast<std::uint8_t>(file.size() >> 8);
+  file[2] = static_cast<std::uint8_t>(file.size() >> 16);
+  file[3] = static_cast<std::uint8_t>(file.size() >> 24);
+  return file;
+}
+
+void expectSameAsFfmpeg(const std::vector<std::uint8_t>& file, const std::string& name) {
+  TempDir dir;
+  std::ofstream(dir.file(name), std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                                        static_cast<std::streamsize>(file.size()));
+  const auto result = movirak::testing::runProcess(
+      "/usr/bin/ffmpeg",
+      {"-v", "error", "-xerror", "-i", name, "-map", "0:v:0", "-fps_mode", "passthrough", "-f", "rawvideo",
+       "-pix_fmt", "rgb24", "-"},
+      dir.path().string(), {{"PATH", "/usr/bin:/bin"}});
+  ASSERT_EQ(result.exitCode, 0) << "ffmpeg is needed for this test: " << result.errors;
+  const DecodedFrames ours = decodeAllRgb24(file);
+  EXPECT_EQ(ours.problem, "");
+  ASSERT_FALSE(ours.frames.empty());
+  const std::size_t frameSize = ours.frames.front().size();
+  ASSERT_EQ(result.output.size(), frameSize * ours.frames.size()) << name << ": frame count differs";
+  for (std::size_t f = 0; f < ours.frames.size(); ++f) {
+    const std::string theirs = result.output.substr(f * frameSize, frameSize);
+    const auto [mine, other] = std::mismatch(ours.frames[f].begin(), ours.frames[f].end(), theirs.begin(),
+                                             [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); });
+    ASSERT_EQ(mine, ours.frames[f].end()) << name << ": frame " << f + 1 << " differs at byte "
+                                          << (mine - ours.frames[f].begin()) << ": ours " << int(*mine) << ", ffmpeg "
+                                          << int(static_cast<std::uint8_t>(*other));
+  }
+}
+
+bool hasChunk(const std::vector<std::uint8_t>& file, ChunkType type) {
+  const auto types = testing::chunkTypes(file);
+  return std::find(types.begin(), types.end(), static_cast<std::uint16_t>(type)) != types.end();
+}
+
+TEST(FfmpegOracle, FliFramesUsingEveryFliChunk) {
+  std::mt19937 random(11);
+  auto file = encodeFli(testing::mixedFrames(random, 320, 200, 14, true), 5);
+  file = testing::withExtraChunk(file, 2, static_cast<std::uint16_t>(ChunkType::postageStamp), {1, 2, 3, 4, 5, 6});
+  file = testing::withExtraChunk(file, 3, 0x1234, {9, 9});  // a chunk nobody knows
+  for (ChunkType type : {ChunkType::color64, ChunkType::byteRun, ChunkType::deltaFli, ChunkType::black,
+                         ChunkType::fliCopy, ChunkType::postageStamp}) {
+    ASSERT_TRUE(hasChunk(file, type)) << static_cast<int>(type);
+  }
+  expectSameAsFfmpeg(file, "MIXED.FLI");
+}
+
+TEST(FfmpegOracle, FlcFramesAtSeveralEvenSizes) {
+  std::mt19937 random(12);
+  for (auto [width, height] : {std::pair<std::uint16_t, std::uint16_t>{320, 200}, {64, 48}, {2, 2}, {640, 7}}) {
+    auto file = prefixed(encodeFlc(testing::mixedFrames(random, width, height, 9, false), 33));
+    for (ChunkType type : {ChunkType::color256, ChunkType::byteRun, ChunkType::deltaFlc, ChunkType::prefix}) {
+      ASSERT_TRUE(hasChunk(file, type)) << static_cast<int>(type);
+    }
+    expectSameAsFfmpeg(file, "MIXED" + std::to_string(width) + ".FLC");
+  }
+}
+
+}  // namespace
+}  // namespace movirak::fli
