@@ -11,7 +11,7 @@ namespace movirak {
 // the PC's pictures (smileys, arrows, house), never to control characters.
 std::string_view cp437Glyph(std::uint8_t code);
 
-// The UTF-8 bytes of a character of the Basic Multilingual Plane.
+// The UTF-8 bytes of a Unicode character.
 std::string encodeUtf8(char32_t character);
 
 // The code page 437 byte that shows this Unicode character, if there is one.

@@ -15,7 +15,7 @@ namespace movirak::signal_bridge {
 namespace {
 
 constexpr std::array crashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-constexpr std::array wakeSignals = {SIGWINCH, SIGTERM, SIGHUP};
+constexpr std::array wakeSignals = {SIGWINCH, SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 
 int wakePipe[2] = {-1, -1};
 std::atomic<bool> resizeSeen{false};

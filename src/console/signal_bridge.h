@@ -11,8 +11,10 @@ namespace movirak {
 // terminal back with bytes and settings prepared in advance and re-raise.
 namespace signal_bridge {
 
-// Installs the handlers; the pipe's read end becomes readable on SIGWINCH,
-// SIGTERM and SIGHUP. Returns that read end.
+// Installs the handlers; the pipe's read end becomes readable on SIGWINCH
+// and on the signals that ask a program to end (SIGTERM, SIGHUP, and SIGINT
+// and SIGQUIT sent from outside, as raw mode keeps keys from raising them).
+// Returns that read end.
 int install();
 // Undoes install(): the dispositions and masks the process had before.
 void uninstall();

@@ -1,0 +1,38 @@
+// movirak-demo FOLDER: writes the demo animations into FOLDER.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "demo/animations.h"
+#include "fli/fli_encoder.h"
+
+namespace {
+
+bool write(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace movirak;
+  if (argc != 2) {
+    std::fputs("usage: movirak-demo FOLDER\n", stderr);
+    return 2;
+  }
+  const std::filesystem::path folder = argv[1];
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  // Two FLIs and two FLCs; every one is named .FLI, as the picker lists them.
+  const bool written = write(folder / "CYCLE.FLI", fli::encodeFli(demo::colourCycle(), 4)) &&
+                       write(folder / "BOUNCE.FLI", fli::encodeFli(demo::bouncingBall(), 3)) &&
+                       write(folder / "STARS.FLI", fli::encodeFlc(demo::starfield(), 40)) &&
+                       write(folder / "PLASMA.FLI", fli::encodeFlc(demo::plasma(), 60));
+  if (!written) {
+    std::fprintf(stderr, "movirak-demo: cannot write into %s\n", folder.c_str());
+    return 1;
+  }
+  return 0;
+}

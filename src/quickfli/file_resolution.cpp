@@ -1,0 +1,64 @@
+#include "quickfli/file_resolution.h"
+
+#include <dirent.h>
+
+#include <algorithm>
+
+namespace movirak::quickfli {
+
+namespace {
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+  return out;
+}
+
+std::pair<std::string_view, std::string_view> splitExtension(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return {name, {}};
+  return {name.substr(0, dot), name.substr(dot)};
+}
+
+// The one name that fits, or nothing when none or several do.
+template <typename Fits>
+std::optional<std::string> onlyOne(const std::vector<std::string>& names, Fits fits) {
+  std::optional<std::string> found;
+  for (const std::string& name : names) {
+    if (!fits(name)) continue;
+    if (found) return std::nullopt;
+    found = name;
+  }
+  return found;
+}
+
+}  // namespace
+
+std::optional<std::string> resolveName(std::string_view requested, const std::vector<std::string>& names) {
+  if (std::find(names.begin(), names.end(), requested) != names.end()) return std::string(requested);
+  const auto [base, extension] = splitExtension(requested);
+  if (auto found = onlyOne(names, [&](const std::string& name) {
+        const auto [b, e] = splitExtension(name);
+        return b == base && lower(e) == lower(extension);
+      })) {
+    return found;
+  }
+  return onlyOne(names, [&](const std::string& name) { return lower(name) == lower(requested); });
+}
+
+std::optional<std::string> resolveFile(const std::string& requested) {
+  const std::size_t slash = requested.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : requested.substr(0, slash));
+  const std::string name = slash == std::string::npos ? requested : requested.substr(slash + 1);
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (const dirent* entry = readdir(dir)) names.emplace_back(entry->d_name);
+    closedir(dir);
+  }
+  const auto found = resolveName(name, names);
+  if (!found) return std::nullopt;
+  return slash == std::string::npos ? *found : folder + "/" + *found;
+}
+
+}  // namespace movirak::quickfli

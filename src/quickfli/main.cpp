@@ -1,0 +1,148 @@
+// quickfli: plays an FLI or FLC animation in the terminal.
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "console/session_end.h"
+#include "fli/byte_reader.h"
+#include "fli/fli_decoder.h"
+#include "fli/rgb_frames.h"
+#include "quickfli/file_resolution.h"
+#include "quickfli/player.h"
+
+namespace {
+
+using namespace movirak;
+
+constexpr std::size_t largestFile = 256u << 20;
+
+constexpr const char* usage =
+    "usage: quickfli [--once | --info | --raw] FILE\n"
+    "Plays an FLI or FLC animation in the terminal until a key is pressed.\n"
+    "  --once  play the animation once, then end\n"
+    "  --info  print the animation's type, size, frames and speed\n"
+    "  --raw   write every frame, the ring frame last, as RGB24 rows to standard output\n";
+
+// Waits for one key, so that a message stays readable when the picker
+// repaints right after this program ends.
+void waitForKey() {
+  termios saved{};
+  if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
+  termios raw = saved;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);
+  char key;
+  while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
+  }
+  tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+}
+
+void report(const std::string& file, const std::string& what) {
+  const bool interactive = isatty(STDIN_FILENO);
+  std::fprintf(stderr, "quickfli: %s: %s%s\n", file.c_str(), what.c_str(), interactive ? " - press a key" : "");
+  if (interactive) waitForKey();
+}
+
+bool readFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = std::strerror(errno);
+    return false;
+  }
+  in.seekg(0, std::ios::end);
+  const auto size = static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0));
+  if (size > largestFile) {
+    error = "too large to be an animation this player takes";
+    return false;
+  }
+  in.seekg(0);
+  bytes.resize(size);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+  if (!in && size != 0) {
+    error = "cannot be read";
+    return false;
+  }
+  return true;
+}
+
+int writeRaw(const std::string& name, std::vector<std::uint8_t> bytes) {
+  const fli::DecodedFrames decoded = fli::decodeAllRgb24(std::move(bytes));
+  for (const auto& frame : decoded.frames) {
+    if (std::fwrite(frame.data(), 1, frame.size(), stdout) != frame.size()) return 1;
+  }
+  std::fflush(stdout);
+  if (!decoded.problem.empty()) {
+    std::fprintf(stderr, "quickfli: %s: %s\n", name.c_str(), decoded.problem.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string mode = "play";
+  std::vector<std::string> files;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(usage, stdout);
+      return 0;
+    }
+    if (arg == "--once" || arg == "--info" || arg == "--raw") {
+      mode = arg.substr(2);
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      std::fprintf(stderr, "quickfli: unknown option %s\n%s", arg.c_str(), usage);
+      return 2;
+    } else {
+      files.push_back(arg);
+    }
+  }
+  if (files.size() != 1) {
+    std::fputs(usage, stderr);
+    return 2;
+  }
+  const std::string& requested = files.front();
+  const auto path = quickfli::resolveFile(requested);
+  if (!path) {
+    report(requested, "no such animation");
+    return 1;
+  }
+  std::vector<std::uint8_t> bytes;
+  std::string error;
+  if (!readFile(*path, bytes, error)) {
+    report(requested, error);
+    return 1;
+  }
+  try {
+    if (mode == "raw") return writeRaw(requested, std::move(bytes));
+    if (mode == "info") {
+      std::printf("%s: %s\n", requested.c_str(), fli::parseHeader(bytes).describe().c_str());
+      return 0;
+    }
+    fli::Decoder decoder(std::move(bytes));
+    if (!decoder.decodeNext()) {
+      report(requested, decoder.problem());
+      return 1;
+    }
+    quickfli::play(decoder, quickfli::PlayOptions{mode == "once"});
+    if (!decoder.problem().empty()) report(requested, decoder.problem());
+  } catch (const fli::DecodeError& damaged) {
+    report(requested, damaged.what());
+    return 1;
+  } catch (const TerminationRequested& request) {
+    std::signal(request.signal, SIG_DFL);
+    std::raise(request.signal);
+  }
+  return 0;
+}

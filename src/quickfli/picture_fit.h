@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+
+namespace movirak::quickfli {
+
+// Where a picture stands on the terminal: its size in cells and its
+// top-left cell (1-based), centred and as large as fits.
+struct CellArea {
+  int columns, rows, left, top;
+  friend bool operator==(const CellArea&, const CellArea&) = default;
+};
+
+// Fits a picture into a terminal of terminalColumns x terminalRows cells,
+// each cell twice as tall as it is wide, keeping the picture's shape: a
+// 320 x 200 picture is shown at 4:3, as on the PC screen it was made for;
+// any other size has square pixels.
+CellArea fitPicture(int width, int height, int terminalColumns, int terminalRows);
+
+}  // namespace movirak::quickfli

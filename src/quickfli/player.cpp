@@ -1,0 +1,152 @@
+#include "quickfli/player.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+
+#include "console/session_end.h"
+#include "console/signal_bridge.h"
+#include "console/terminal.h"
+#include "quickfli/chafa_renderer.h"
+#include "quickfli/frame_schedule.h"
+
+namespace movirak::quickfli {
+
+namespace {
+
+using Clock = FrameSchedule::Clock;
+
+constexpr std::string_view takeOver = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[0m\x1b[2J";
+constexpr std::string_view handBack = "\x1b[?2026l\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+constexpr std::string_view beginFrame = "\x1b[?2026h";
+constexpr std::string_view endFrame = "\x1b[?2026l";
+
+// The terminal taken over for playing: alternate screen, hidden cursor, raw
+// keys; put back by the destructor, and by the crash handler if need be.
+class PlayerTerminal {
+ public:
+  PlayerTerminal() : terminal_(STDIN_FILENO, STDOUT_FILENO), wakeFd_(signal_bridge::install()) {
+    signal_bridge::prepareCrashRestore(STDOUT_FILENO, STDIN_FILENO, terminal_.originalSettings(), handBack);
+    terminal_.enterRawMode();
+    terminal_.write(takeOver);
+  }
+  ~PlayerTerminal() {
+    terminal_.write(handBack);
+    terminal_.restoreMode();
+    signal_bridge::uninstall();
+  }
+  PlayerTerminal(const PlayerTerminal&) = delete;
+  PlayerTerminal& operator=(const PlayerTerminal&) = delete;
+
+  Terminal& terminal() { return terminal_; }
+  int wakeFd() const { return wakeFd_; }
+
+ private:
+  Terminal terminal_;
+  int wakeFd_;
+};
+
+class Playback {
+ public:
+  Playback(fli::Decoder& decoder, const PlayOptions& options)
+      : decoder_(decoder), options_(options), renderer_(detectAbilities()), schedule_(Clock::now()) {
+    placePicture();
+  }
+
+  // Runs until a key, a signal, or the end of a single pass.
+  void run() {
+    while (true) {
+      if (!waitUntil(schedule_.due())) return;
+      if (!schedule_.late(Clock::now(), decoder_.delay())) draw();
+      schedule_.advance(decoder_.delay());
+      if (!nextFrame()) {
+        waitUntil(schedule_.due());
+        return;
+      }
+    }
+  }
+
+  int endingSignal() const { return endingSignal_; }
+
+ private:
+  bool nextFrame() {
+    if (options_.once) return decoder_.decodeNext() && !decoder_.atRing();
+    return decoder_.decodeNext() || decoder_.loop();
+  }
+
+  void draw() {
+    std::string out(beginFrame);
+    out += renderer_.render(decoder_.picture());
+    out += endFrame;
+    screen_.terminal().write(out);
+  }
+
+  void placePicture() {
+    winsize ws{};
+    int columns = 80, rows = 25, cellWidth = 0, cellHeight = 0;
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+      columns = ws.ws_col;
+      rows = ws.ws_row;
+      if (ws.ws_xpixel > 0 && ws.ws_ypixel > 0) {
+        cellWidth = ws.ws_xpixel / ws.ws_col;
+        cellHeight = ws.ws_ypixel / ws.ws_row;
+      }
+    }
+    renderer_.place(fitPicture(decoder_.picture().width, decoder_.picture().height, columns, rows), cellWidth,
+                    cellHeight);
+  }
+
+  // Sleeps until the deadline; false when a key or a signal ends the playing.
+  bool waitUntil(Clock::time_point deadline) {
+    while (true) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+      pollfd fds[2] = {{inputOpen_ ? STDIN_FILENO : -1, POLLIN, 0}, {screen_.wakeFd(), POLLIN, 0}};
+      const int ready = poll(fds, 2, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
+      if (ready == 0) return true;
+      if (ready < 0) continue;
+      if (fds[1].revents & POLLIN) {
+        const signal_bridge::Arrivals arrivals = signal_bridge::drain();
+        if (arrivals.terminateSignal != 0) {
+          endingSignal_ = arrivals.terminateSignal;
+          return false;
+        }
+        if (arrivals.resized) {
+          screen_.terminal().write("\x1b[0m\x1b[2J");
+          placePicture();
+          draw();
+        }
+      }
+      if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+        char key;
+        const ssize_t n = read(STDIN_FILENO, &key, 1);
+        if (n > 0) return false;  // any key ends it
+        if (n == 0 || errno != EINTR) inputOpen_ = false;  // no keyboard to listen to
+      }
+    }
+  }
+
+  PlayerTerminal screen_;
+  fli::Decoder& decoder_;
+  PlayOptions options_;
+  ChafaRenderer renderer_;
+  FrameSchedule schedule_;
+  bool inputOpen_ = true;
+  int endingSignal_ = 0;
+};
+
+}  // namespace
+
+void play(fli::Decoder& decoder, const PlayOptions& options) {
+  int signal = 0;
+  {
+    Playback playback(decoder, options);
+    playback.run();
+    signal = playback.endingSignal();
+  }
+  if (signal != 0) throw TerminationRequested{signal};
+}
+
+}  // namespace movirak::quickfli

@@ -1,0 +1,179 @@
+// Damaged and hostile files: a clear message, the frames that decode, no crash.
+#include <gtest/gtest.h>
+
+#include "fli/byte_reader.h"
+#include "fli/fli_decoder.h"
+#include "fli/fli_encoder.h"
+#include "fli/fli_fixtures.h"
+
+namespace movirak::fli {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+void put16(Bytes& b, std::size_t v) {
+  b.push_back(static_cast<std::uint8_t>(v));
+  b.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+void put32(Bytes& b, std::size_t v) {
+  put16(b, v & 0xffff);
+  put16(b, v >> 16);
+}
+
+Bytes chunk(std::uint16_t type, const Bytes& data, std::size_t claimedSize = 0) {
+  Bytes out;
+  put32(out, claimedSize ? claimedSize : 6 + data.size());
+  put16(out, type);
+  out.insert(out.end(), data.begin(), data.end());
+  return out;
+}
+
+Bytes frame(const std::vector<Bytes>& chunks, std::size_t claimedChunks = 0, std::size_t claimedSize = 0) {
+  Bytes body;
+  for (const Bytes& c : chunks) body.insert(body.end(), c.begin(), c.end());
+  Bytes out;
+  put32(out, claimedSize ? claimedSize : 16 + body.size());
+  put16(out, 0xF1FA);
+  put16(out, claimedChunks ? claimedChunks : chunks.size());
+  out.resize(16, 0);
+  out.insert(out.end(), body.begin(), body.end());
+  return out;
+}
+
+// An FLC header for a 16 x 8 picture of the given number of frames, then the frames.
+Bytes file(const std::vector<Bytes>& frames, std::size_t frameCount = 0, std::uint16_t width = 16,
+           std::uint16_t height = 8, std::uint16_t depth = 8, std::uint16_t magic = 0xAF12) {
+  Bytes out(128, 0);
+  out[4] = static_cast<std::uint8_t>(magic);
+  out[5] = static_cast<std::uint8_t>(magic >> 8);
+  const std::size_t count = frameCount ? frameCount : frames.size();
+  out[6] = static_cast<std::uint8_t>(count);
+  out[7] = static_cast<std::uint8_t>(count >> 8);
+  out[8] = static_cast<std::uint8_t>(width);
+  out[9] = static_cast<std::uint8_t>(width >> 8);
+  out[10] = static_cast<std::uint8_t>(height);
+  out[11] = static_cast<std::uint8_t>(height >> 8);
+  out[12] = static_cast<std::uint8_t>(depth);
+  out[16] = 50;
+  for (const Bytes& f : frames) out.insert(out.end(), f.begin(), f.end());
+  return out;
+}
+
+const Bytes black = chunk(13, {});
+
+TEST(MalformedFiles, HeadersThatAreNoAnimation) {
+  const struct {
+    Bytes bytes;
+    std::string message;
+  } cases[] = {
+      {Bytes(100, 0), "not an FLI or FLC animation (too short for a header)"},
+      {file({frame({black})}, 0, 16, 8, 8, 0x1234), "not an FLI or FLC animation"},
+      {file({frame({black})}, 0, 0, 8), "has no picture size"},
+      {file({frame({black})}, 0, 16, 0), "has no picture size"},
+      {file({frame({black})}, 0, 4097, 4097), "picture of 4097 x 4097 is too large"},
+      {file({frame({black})}, 0, 16, 8, 16), "has 16 bits a pixel; only 8 are played"},
+      {file({}), "has no frames"},
+  };
+  for (const auto& c : cases) {
+    try {
+      Decoder decoder(c.bytes);
+      ADD_FAILURE() << "accepted; wanted: " << c.message;
+    } catch (const DecodeError& error) {
+      EXPECT_EQ(std::string(error.what()), c.message);
+    }
+  }
+}
+
+TEST(MalformedFiles, DamagedFramesAndChunks) {
+  const Bytes good = frame({black});
+  const Bytes fullPalette = chunk(4, [] {
+    Bytes d = {1, 0, 0, 0};
+    d.resize(4 + 768, 7);
+    return d;
+  }());
+  const struct {
+    std::string name;
+    Bytes bytes;
+    int framesDecoded;
+    std::string problem;
+  } cases[] = {
+      {"truncated in frame 2", [&] { Bytes f = file({good, good, good}); f.resize(128 + good.size() + 10); return f; }(),
+       1, "frame 2 is cut short"},
+      {"frame size past the file", file({good, frame({black}, 0, 5000)}), 1, "frame 2 is cut short"},
+      {"frame size below its header", file({frame({black}, 0, 10)}), 0, "frame 1 has a bad size"},
+      {"missing frames", file({good, good}, 4), 2, "frame 3 is missing: the file ends early"},
+      {"chunk count past the frame", file({frame({black}, 3)}), 0, "frame 1: has more chunks than fit in it"},
+      {"chunk size past the frame", file({frame({chunk(13, {}, 90)})}), 0,
+       "frame 1: has a chunk whose size runs past it"},
+      {"palette past its chunk", file({frame({chunk(4, {2, 0, 0, 3, 1, 2, 3})})}), 0,
+       "frame 1: COLOR_256 chunk runs past its end"},
+      {"byte run past a line", file({frame({chunk(15, {1, 100, 5})})}), 0,
+       "frame 1: BYTE_RUN chunk runs past the end of a line"},
+      {"byte run data ends early", file({frame({chunk(15, {1, 16, 5, 1, 8})})}), 0,
+       "frame 1: BYTE_RUN chunk runs past its end"},
+      {"byte run literal past a line", file({frame({chunk(15, {1, static_cast<std::uint8_t>(-17)})})}), 0,
+       "frame 1: BYTE_RUN chunk runs past the end of a line"},
+      {"delta lines below the picture", file({good, frame({chunk(12, {7, 0, 2, 0, 0, 0})})}), 1,
+       "frame 2: DELTA_FLI chunk writes below the picture"},
+      {"delta skip past a line", file({good, frame({chunk(12, {0, 0, 1, 0, 1, 200, 1, 5})})}), 1,
+       "frame 2: DELTA_FLI chunk runs past the end of a line"},
+      {"delta FLC undefined opcode", file({good, frame({chunk(7, {1, 0, 0, 0x40})})}), 1,
+       "frame 2: DELTA_FLC chunk has an undefined opcode"},
+      {"delta FLC skip below the picture", file({good, frame({chunk(7, {1, 0, 0xF0, 0xFF, 1, 0, 0, 1, 3, 3})})}), 1,
+       "frame 2: DELTA_FLC chunk writes below the picture"},
+      {"delta FLC run past a line", file({good, frame({chunk(7, {1, 0, 1, 0, 10, static_cast<std::uint8_t>(-8), 1, 2})})}),
+       1, "frame 2: DELTA_FLC chunk runs past the end of a line"},
+      {"copy shorter than the picture", file({frame({chunk(16, Bytes(100, 1))})}), 0,
+       "frame 1: FLI_COPY chunk is shorter than the picture"},
+      {"huge packet count", file({frame({fullPalette}), frame({chunk(12, {0, 0, 1, 0, 255})})}), 1,
+       "frame 2: DELTA_FLI chunk runs past its end"},
+  };
+  for (const auto& c : cases) {
+    Decoder decoder(c.bytes);
+    int decoded = 0;
+    while (decoder.decodeNext()) ++decoded;
+    EXPECT_EQ(decoded, c.framesDecoded) << c.name;
+    EXPECT_EQ(decoder.problem(), c.problem) << c.name;
+    EXPECT_FALSE(decoder.decodeNext()) << c.name << ": decoding stays stopped";
+  }
+}
+
+TEST(MalformedFiles, DamagedFrameLeavesTheLastGoodPicture) {
+  std::mt19937 random(1);
+  const auto frames = testing::mixedFrames(random, 16, 8, 2, false);
+  const Bytes bytes = encodeFlc(frames, 10);
+  const Bytes bad = frame({chunk(15, {1, 100, 5})});
+  Decoder decoder(bytes);
+  ASSERT_TRUE(decoder.decodeNext());
+  ASSERT_TRUE(decoder.decodeNext());
+  const Picture second = decoder.picture();
+  // The same file with its ring frame replaced by a damaged one.
+  Bytes cut = bytes;
+  std::size_t at = 128;
+  for (int i = 0; i < 2; ++i) at += readU32(cut, at);
+  cut.resize(at);
+  cut.insert(cut.end(), bad.begin(), bad.end());
+  Decoder damaged(cut);
+  damaged.decodeNext();
+  damaged.decodeNext();
+  EXPECT_FALSE(damaged.decodeNext());
+  EXPECT_EQ(damaged.picture(), second);
+  EXPECT_EQ(damaged.problem(), "the ring frame: BYTE_RUN chunk runs past the end of a line");
+  // Looping starts over from frame 1 when the ring frame cannot bring it back.
+  ASSERT_TRUE(damaged.loop());
+  EXPECT_EQ(damaged.frameNumber(), 1);
+  EXPECT_EQ(damaged.picture(), frames.front());
+}
+
+TEST(MalformedFiles, EmptyChunksAndUnknownChunksAreHarmless) {
+  const Bytes bytes = file({frame({chunk(0x7777, {1, 2, 3}), chunk(18, {}), black}), frame({}), frame({})}, 2);
+  Decoder decoder(bytes);
+  EXPECT_TRUE(decoder.decodeNext());
+  EXPECT_TRUE(decoder.decodeNext());
+  EXPECT_TRUE(decoder.decodeNext());
+  EXPECT_TRUE(decoder.atRing());
+  EXPECT_EQ(decoder.problem(), "");
+}
+
+}  // namespace
+}  // namespace movirak::fli
