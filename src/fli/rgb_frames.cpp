@@ -5,12 +5,14 @@
 namespace movirak::fli {
 
 void appendRgb24(const Picture& picture, std::vector<std::uint8_t>& out) {
-  out.reserve(out.size() + picture.pixels.size() * 3);
+  const std::size_t start = out.size();
+  out.resize(start + picture.pixels.size() * 3);
+  std::uint8_t* rgb = out.data() + start;
   for (const std::uint8_t index : picture.pixels) {
-    const Rgb rgb = picture.palette[index];
-    out.push_back(rgb.r);
-    out.push_back(rgb.g);
-    out.push_back(rgb.b);
+    const Rgb colour = picture.palette[index];
+    *rgb++ = colour.r;
+    *rgb++ = colour.g;
+    *rgb++ = colour.b;
   }
 }
 

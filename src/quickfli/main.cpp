@@ -75,14 +75,18 @@ bool readFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::st
   return true;
 }
 
+// Streams every frame as it is decoded, so no file needs more memory than one frame.
 int writeRaw(const std::string& name, std::vector<std::uint8_t> bytes) {
-  const fli::DecodedFrames decoded = fli::decodeAllRgb24(std::move(bytes));
-  for (const auto& frame : decoded.frames) {
+  fli::Decoder decoder(std::move(bytes));
+  std::vector<std::uint8_t> frame;
+  while (decoder.decodeNext()) {
+    frame.clear();
+    fli::appendRgb24(decoder.picture(), frame);
     if (std::fwrite(frame.data(), 1, frame.size(), stdout) != frame.size()) return 1;
   }
-  std::fflush(stdout);
-  if (!decoded.problem.empty()) {
-    std::fprintf(stderr, "quickfli: %s: %s\n", name.c_str(), decoded.problem.c_str());
+  if (std::fflush(stdout) != 0) return 1;
+  if (!decoder.problem().empty()) {
+    std::fprintf(stderr, "quickfli: %s: %s\n", name.c_str(), decoder.problem().c_str());
     return 1;
   }
   return 0;

@@ -24,13 +24,14 @@ class PickerSession {
   }
 
   // A COMSPEC that logs each command line it gets, optionally waits for a
-  // line typed on the terminal, then hands the line to the real interpreter.
+  // line typed on the terminal, then hands a listing to the real interpreter;
+  // every other command (the player) is only logged.
   std::string recordingComspec(bool waitForLine = false) const {
     const std::string script = tools.file("comspec");
     std::ofstream(script) << "#!/bin/sh\n"
                           << "printf '%s\\n' \"$2\" >> '" << logPath() << "'\n"
                           << (waitForLine ? "read line\n" : "")
-                          << "exec '" << binDir << "/movirak-command' \"$@\"\n";
+                          << "case \"$2\" in DIR*) exec '" << binDir << "/movirak-command' \"$@\";; esac\n";
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     return script;
   }

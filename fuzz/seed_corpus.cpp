@@ -1,0 +1,50 @@
+// fli-seed-corpus FOLDER: small valid animations for the fuzzer to start from.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "fli/fli_encoder.h"
+
+namespace {
+
+using namespace movirak::fli;
+
+std::vector<Picture> frames(std::mt19937& random, std::uint16_t width, std::uint16_t height, int count) {
+  std::vector<Picture> result;
+  Picture picture;
+  picture.width = width;
+  picture.height = height;
+  picture.pixels.assign(std::size_t{width} * height, 0);
+  std::uniform_int_distribution<int> byte(0, 255);
+  for (auto& rgb : picture.palette) rgb = {expandSixBits(static_cast<std::uint8_t>(byte(random) & 63)), 0, 0};
+  for (int f = 0; f < count; ++f) {
+    for (int i = 0; i < 1 + f * 3; ++i) picture.pixels[static_cast<std::size_t>(byte(random)) % picture.pixels.size()] = static_cast<std::uint8_t>(byte(random));
+    if (f == 2) std::fill(picture.pixels.begin(), picture.pixels.end(), 0);
+    picture.palette[static_cast<std::size_t>(f)] = {expandSixBits(static_cast<std::uint8_t>(f)), 0, 0};
+    result.push_back(picture);
+  }
+  return result;
+}
+
+void write(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fputs("usage: fli-seed-corpus FOLDER\n", stderr);
+    return 2;
+  }
+  const std::filesystem::path folder = argv[1];
+  std::filesystem::create_directories(folder);
+  std::mt19937 random(7);
+  write(folder / "small.fli", encodeFli(frames(random, 16, 10, 5), 5));
+  write(folder / "odd.flc", encodeFlc(frames(random, 7, 5, 4), 30));
+  write(folder / "wide.flc", encodeFlc(frames(random, 64, 3, 6), 30));
+  write(folder / "one.fli", encodeFli(frames(random, 3, 3, 1), 0));
+  return 0;
+}

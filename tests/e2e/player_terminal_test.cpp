@@ -1,0 +1,156 @@
+// The real quickfli in a pseudo-terminal, and the picker playing through it.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <fstream>
+
+#include "demo/animations.h"
+#include "e2e/picker_session.h"
+#include "fli/fli_encoder.h"
+#include "support/run_process.h"
+
+namespace movirak {
+namespace {
+
+using testing::EmulatedTerminal;
+using testing::LaunchOptions;
+using testing::PtyProcess;
+using testing::TempDir;
+
+const std::string player = testing::binDir + "/quickfli";
+
+void writeFile(const TempDir& dir, const std::string& name, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream(dir.file(name), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                        static_cast<std::streamsize>(bytes.size()));
+}
+
+std::unique_ptr<PtyProcess> startPlayer(const TempDir& dir, std::vector<std::string> arguments) {
+  LaunchOptions options;
+  options.program = player;
+  options.arguments = std::move(arguments);
+  options.workingDirectory = dir.path().string();
+  return std::make_unique<PtyProcess>(options);
+}
+
+// Everything the screen shows, for telling frames apart.
+std::string snapshot(const EmulatedTerminal& s) {
+  std::string all;
+  for (int row = 1; row <= s.rows(); ++row) {
+    all += s.rowText(row);
+    for (int column = 1; column <= s.columns(); ++column) all += static_cast<char>(s.foreground(row, column));
+  }
+  return all;
+}
+
+bool drawing(EmulatedTerminal& s) {
+  return s.altScreen() && !s.cursorVisible() && s.rowText(12) != std::string(static_cast<std::size_t>(s.columns()), ' ');
+}
+
+void expectRestored(PtyProcess& p, int exitCode) {
+  const auto status = p.waitExit();
+  ASSERT_TRUE(status.has_value());
+  ASSERT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), exitCode);
+  EXPECT_FALSE(p.screen().altScreen());
+  EXPECT_TRUE(p.screen().cursorVisible());
+  EXPECT_TRUE(p.screen().autowrap());
+}
+
+TEST(PlayerTerminal, DrawsFramesInSymbolsUntilAKey) {
+  TempDir dir;
+  writeFile(dir, "BOUNCE.fli", fli::encodeFli(demo::bouncingBall(), 3));
+  auto p = startPlayer(dir, {"BOUNCE.FLI"});  // the extension in another case still finds it
+  ASSERT_TRUE(p->waitUntil(drawing)) << dump(p->screen());
+  const std::string first = snapshot(p->screen());
+  ASSERT_TRUE(p->waitUntil([&](EmulatedTerminal& s) { return snapshot(s) != first; })) << "the ball never moved";
+  // The picture is centred: 4:3 in 80 x 25 leaves the outer columns blank.
+  EXPECT_EQ(p->screen().glyph(12, 1), " ");
+  EXPECT_EQ(p->screen().glyph(12, 80), " ");
+  p->send("q");
+  expectRestored(*p, 0);
+}
+
+TEST(PlayerTerminal, OnceEndsByItself) {
+  TempDir dir;
+  std::vector<fli::Picture> frames = demo::plasma();
+  frames.resize(3);
+  writeFile(dir, "SHORT.FLI", fli::encodeFlc(frames, 20));
+  auto p = startPlayer(dir, {"--once", "SHORT.FLI"});
+  expectRestored(*p, 0);
+}
+
+TEST(PlayerTerminal, MissingOrBrokenFilesSayWhatIsWrongAndWaitForAKey) {
+  TempDir dir;
+  dir.write("NOTES.FLI", std::string(300, 'x'));
+  const struct {
+    std::string name, message;
+  } cases[] = {
+      {"NOPE.FLI", "quickfli: NOPE.FLI: no such animation - press a key"},
+      {"NOTES.FLI", "quickfli: NOTES.FLI: not an FLI or FLC animation - press a key"},
+  };
+  for (const auto& c : cases) {
+    auto p = startPlayer(dir, {c.name});
+    ASSERT_TRUE(p->waitUntil([&](EmulatedTerminal& s) { return s.rowText(1).find(c.message) == 0; }))
+        << dump(p->screen());
+    p->send(" ");
+    const auto status = p->waitExit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(WEXITSTATUS(*status), 1);
+  }
+}
+
+TEST(PlayerTerminal, TerminationSignalRestoresTheTerminal) {
+  TempDir dir;
+  writeFile(dir, "CYCLE.FLI", fli::encodeFli(demo::colourCycle(), 4));
+  auto p = startPlayer(dir, {"CYCLE.FLI"});
+  ASSERT_TRUE(p->waitUntil(drawing)) << dump(p->screen());
+  kill(p->pid(), SIGTERM);
+  const auto status = p->waitExit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFSIGNALED(*status));
+  EXPECT_FALSE(p->screen().altScreen());
+  EXPECT_TRUE(p->screen().cursorVisible());
+}
+
+TEST(PlayerCommandLine, InfoRawHelpAndUsage) {
+  TempDir dir;
+  writeFile(dir, "plasma.fli", fli::encodeFlc(demo::plasma(), 60));
+  const std::map<std::string, std::string> env = {{"PATH", "/usr/bin:/bin"}};
+  const auto info = testing::runProcess(player, {"--info", "PLASMA.FLI"}, dir.path().string(), env);
+  EXPECT_EQ(info.exitCode, 0);
+  EXPECT_EQ(info.output, "PLASMA.FLI: FLC, 160 x 100, 32 frames, speed 60 ms (60 ms a frame)\n");
+  const auto raw = testing::runProcess(player, {"--raw", "plasma.fli"}, dir.path().string(), env);
+  EXPECT_EQ(raw.exitCode, 0);
+  EXPECT_EQ(raw.output.size(), 33u * 160 * 100 * 3) << "32 frames and the ring frame";
+  const auto help = testing::runProcess(player, {"--help"}, dir.path().string(), env);
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_EQ(help.output.rfind("usage: quickfli", 0), 0u);
+  EXPECT_EQ(testing::runProcess(player, {}, dir.path().string(), env).exitCode, 2);
+  EXPECT_EQ(testing::runProcess(player, {"--loud", "plasma.fli"}, dir.path().string(), env).exitCode, 2);
+  const auto missing = testing::runProcess(player, {"GONE.FLI"}, dir.path().string(), env);
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_EQ(missing.errors, "quickfli: GONE.FLI: no such animation\n");
+}
+
+TEST(PickerPlays, EnterPlaysThroughTheBundledInterpreterAndTheMenuComesBack) {
+  testing::PickerSession session;
+  writeFile(session.animations, "BOUNCE.FLI", fli::encodeFli(demo::bouncingBall(), 3));
+  writeFile(session.animations, "cycle.fli", fli::encodeFli(demo::colourCycle(), 4));
+  PtyProcess& p = session.start();
+  ASSERT_TRUE(p.waitUntil(testing::menuShown)) << dump(p.screen());
+  EXPECT_EQ(p.screen().rowText(3).substr(0, 19), "BOUNCE        cycle");
+  p.send("\x1b[C\r");  // cycle: the player finds cycle.fli for "cycle.FLI"
+  ASSERT_TRUE(p.waitUntil(drawing)) << dump(p.screen());
+  p.send("x");
+  ASSERT_TRUE(p.waitUntil([](EmulatedTerminal& s) { return testing::menuShown(s) && !s.altScreen(); }))
+      << dump(p.screen());
+  ASSERT_TRUE(p.waitUntil([](EmulatedTerminal& s) { return s.background(3, 1) == 4; })) << "bar back on entry 1";
+  p.send("\x1b");
+  const auto status = p.waitExit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+}
+
+}  // namespace
+}  // namespace movirak
