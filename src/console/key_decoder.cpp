@@ -290,59 +290,44 @@ KeyDecoder::Parse KeyDecoder::parseCsi(std::size_t at, bool alt) {
     consume(at + 2);
     return Parse::done;
   }
-  std::size_t i = at;
-  bool intermediates = false;
-  while (i < held_.size()) {
-    const auto c = static_cast<unsigned char>(held_[i]);
-    if (c >= 0x30 && c <= 0x3f && !intermediates) {
-      ++i;
-    } else if (c == '$' && !intermediates && i > at) {
-      break;  // rxvt ends Shift keys with '$'
-    } else if (c >= 0x20 && c <= 0x2f) {
-      intermediates = true;
-      ++i;
-    } else if (c >= 0x40 && c <= 0x7e) {
-      break;
-    } else {
-      // Not a sequence after all: drop what was read, keep this byte as a key.
-      consume(i);
-      return Parse::done;
-    }
-    if (i - at > longestSequence) {
-      consume(i);
-      return Parse::done;
-    }
+  const Sequence sequence = scanSequence(at, true);
+  if (sequence.state == Sequence::incomplete) return Parse::incomplete;
+  if (sequence.state == Sequence::complete && !sequence.intermediates) {
+    const std::string_view parameters = std::string_view(held_).substr(at, sequence.end - at);
+    if (auto key = decodeCsi(parameters, held_[sequence.end], alt)) emit(*key);
   }
-  if (i >= held_.size()) return Parse::incomplete;
-  const std::string_view parameters = std::string_view(held_).substr(at, i - at);
-  if (!intermediates) {
-    if (auto key = decodeCsi(parameters, held_[i], alt)) emit(*key);
-  }
-  consume(i + 1);
+  // A broken-off sequence is dropped up to the byte that broke it, which is read as a key.
+  consume(sequence.state == Sequence::complete ? sequence.end + 1 : sequence.end);
   return Parse::done;
 }
 
 KeyDecoder::Parse KeyDecoder::parseSs3(std::size_t at, bool alt) {
-  std::size_t i = at;
-  while (i < held_.size()) {
-    const auto c = static_cast<unsigned char>(held_[i]);
-    if (c >= '0' && c <= '9') {
-      ++i;
-    } else if (c >= 0x40 && c <= 0x7e) {
-      break;
-    } else {
-      consume(i);
-      return Parse::done;
-    }
-    if (i - at > longestSequence) {
-      consume(i);
-      return Parse::done;
-    }
+  const Sequence sequence = scanSequence(at, false);
+  if (sequence.state == Sequence::incomplete) return Parse::incomplete;
+  if (sequence.state == Sequence::complete) {
+    const std::string_view parameters = std::string_view(held_).substr(at, sequence.end - at);
+    if (auto key = decodeSs3(parameters, held_[sequence.end], alt)) emit(*key);
   }
-  if (i >= held_.size()) return Parse::incomplete;
-  if (auto key = decodeSs3(std::string_view(held_).substr(at, i - at), held_[i], alt)) emit(*key);
-  consume(i + 1);
+  consume(sequence.state == Sequence::complete ? sequence.end + 1 : sequence.end);
   return Parse::done;
+}
+
+KeyDecoder::Sequence KeyDecoder::scanSequence(std::size_t at, bool csi) const {
+  bool intermediates = false;
+  for (std::size_t i = at; i < held_.size(); ++i) {
+    if (i - at > longestSequence) return {Sequence::broken, i, false};
+    const auto c = static_cast<unsigned char>(held_[i]);
+    const bool parameter = csi ? (c >= 0x30 && c <= 0x3f) : (c >= '0' && c <= '9');
+    if (parameter && !intermediates) continue;
+    if (csi && c == '$' && !intermediates && i > at) return {Sequence::complete, i, false};  // rxvt's Shift keys
+    if (csi && c >= 0x20 && c <= 0x2f) {
+      intermediates = true;
+      continue;
+    }
+    if (c >= 0x40 && c <= 0x7e) return {Sequence::complete, i, intermediates};
+    return {Sequence::broken, i, false};
+  }
+  return {Sequence::incomplete, held_.size(), intermediates};
 }
 
 KeyDecoder::Parse KeyDecoder::parseUtf8() {

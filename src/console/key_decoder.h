@@ -23,6 +23,14 @@ class KeyDecoder {
 
  private:
   enum class Parse { incomplete, done };
+  // Where a CSI or SS3 sequence's parameters end: at its final byte, at a
+  // byte that breaks it off, or nowhere yet.
+  struct Sequence {
+    enum State { incomplete, broken, complete } state;
+    std::size_t end;
+    bool intermediates;
+  };
+  Sequence scanSequence(std::size_t at, bool csi) const;
   Parse parseHeld();
   Parse parseEscape(std::size_t at, bool alt);
   Parse parseCsi(std::size_t at, bool alt);

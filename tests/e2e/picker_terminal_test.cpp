@@ -348,8 +348,8 @@ TEST(PickerTerminal, SmallerAndResizedTerminalsShowThePartThatFits) {
   EXPECT_TRUE(s.cursorVisible());
 }
 
-TEST(PickerTerminal, TerminationSignalRestoresTheTerminal) {
-  for (int signal : {SIGTERM, SIGHUP}) {
+TEST(PickerTerminal, TerminationAndCrashSignalsRestoreTheTerminal) {
+  for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGSEGV}) {
     PickerSession session;
     session.addFiles({"ONE.FLI"});
     PtyProcess& p = session.startWith(session.recordingComspec());
@@ -357,7 +357,7 @@ TEST(PickerTerminal, TerminationSignalRestoresTheTerminal) {
     ASSERT_EQ(kill(session.pickerPid(), signal), 0);
     const auto status = p.waitExit();
     ASSERT_TRUE(status.has_value());
-    EXPECT_EQ(WEXITSTATUS(*status), 128 + signal) << "ended by the signal itself";
+    EXPECT_EQ(WEXITSTATUS(*status), 128 + signal) << "ended by the signal itself: " << signal;
     EXPECT_TRUE(p.screen().cursorVisible());
     EXPECT_TRUE(p.screen().autowrap());
     expectCooked(session);

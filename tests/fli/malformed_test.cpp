@@ -177,3 +177,33 @@ TEST(MalformedFiles, EmptyChunksAndUnknownChunksAreHarmless) {
 
 }  // namespace
 }  // namespace movirak::fli
+
+namespace movirak::fli {
+namespace {
+
+// Frames worked out by hand, for what ffmpeg 5.1 decodes wrongly or refuses.
+TEST(HandComputedFrames, WhereFfmpegCannotBeTheReference) {
+  const struct {
+    std::string name;
+    std::uint16_t width, height;
+    std::vector<Bytes> secondFrame;
+    std::vector<std::uint8_t> pixels;
+  } cases[] = {
+      {"DELTA_FLC last pixel of an odd line", 3, 2, {chunk(7, {1, 0, 0x07, 0x80, 1, 0, 0, 1, 5, 6})}, {5, 6, 7, 0, 0, 0}},
+      {"DELTA_FLC skip, then a replicated word", 5, 3, {chunk(7, {1, 0, 0xFE, 0xFF, 1, 0, 2, static_cast<std::uint8_t>(-1), 8, 9})},
+       {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8, 9, 0}},
+      {"FLI_COPY on a width not a multiple of four", 5, 1, {chunk(16, {1, 2, 3, 4, 5})}, {1, 2, 3, 4, 5}},
+      {"BYTE_RUN count 0 is no packet at all", 4, 1, {chunk(15, {1, 0, 4, 9})}, {9, 9, 9, 9}},
+      {"DELTA_FLI copy then run", 6, 1, {chunk(12, {0, 0, 1, 0, 2, 1, 1, 1, 1, static_cast<std::uint8_t>(-2), 3})},
+       {0, 1, 0, 3, 3, 0}},
+  };
+  for (const auto& c : cases) {
+    Decoder decoder(file({frame({black}), frame(c.secondFrame)}, 2, c.width, c.height));
+    ASSERT_TRUE(decoder.decodeNext()) << c.name;
+    ASSERT_TRUE(decoder.decodeNext()) << c.name << ": " << decoder.problem();
+    EXPECT_EQ(decoder.picture().pixels, c.pixels) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace movirak::fli
