@@ -31,26 +31,25 @@ constexpr const char* usage =
     "  --info  print the animation's type, size, frames and speed\n"
     "  --raw   write every frame, the ring frame last, as RGB24 rows to standard output\n";
 
-// Waits for one key, so that a message stays readable when the picker
-// repaints right after this program ends.
-void waitForKey() {
+// Says what is wrong. On a terminal it then waits for a key, so that the
+// message stays readable when the picker repaints right after this ends;
+// keys typed before the message appeared do not count.
+void report(const std::string& file, const std::string& what) {
   termios saved{};
-  if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
-  termios raw = saved;
-  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);
+  const bool interactive = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
+  if (interactive) {
+    termios raw = saved;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);
+  }
+  std::fprintf(stderr, "quickfli: %s: %s%s\n", file.c_str(), what.c_str(), interactive ? " - press a key" : "");
+  if (!interactive) return;
   char key;
   while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
   }
   tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
-}
-
-void report(const std::string& file, const std::string& what) {
-  const bool interactive = isatty(STDIN_FILENO);
-  std::fprintf(stderr, "quickfli: %s: %s%s\n", file.c_str(), what.c_str(), interactive ? " - press a key" : "");
-  if (interactive) waitForKey();
 }
 
 bool readFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {

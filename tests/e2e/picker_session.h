@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -90,9 +91,14 @@ class PickerSession {
   std::unique_ptr<PtyProcess> process;
 };
 
+// The menu drawn in full. A menu always follows a repaint from scratch, whose
+// last cell is the screen's bottom-right one, so that cell turning blue means
+// the whole picture has arrived, however the output was split on its way.
 inline bool menuShown(EmulatedTerminal& screen) {
+  const int lastRow = std::min(screen.rows(), 25), lastColumn = std::min(screen.columns(), 80);
   return screen.rowText(1).find("M O V I R A K") != std::string::npos &&
-         screen.rowText(2).find("\u2500\u2500\u2500") != std::string::npos && !screen.cursorVisible();
+         screen.rowText(2).find("\u2500\u2500\u2500") != std::string::npos && !screen.cursorVisible() &&
+         screen.background(lastRow, lastColumn) == 1;
 }
 
 }  // namespace movirak::testing

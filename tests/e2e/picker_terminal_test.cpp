@@ -89,7 +89,9 @@ TEST(PickerTerminal, BannerAndFirstBoxWhileTheListingRuns) {
   PickerSession session;
   session.addFiles({"ONE.FLI"});
   PtyProcess& p = session.startWith(session.recordingComspec(true));
-  ASSERT_TRUE(p.waitForText(21, "Reading Flick Files")) << dump(p.screen());
+  // The box's last corner is the last thing drawn before the listing runs.
+  ASSERT_TRUE(p.waitUntil([](EmulatedTerminal& t) { return t.glyph(22, 50) == "\u255d" && t.cursorVisible(); }))
+      << dump(p.screen());
   EmulatedTerminal& s = p.screen();
   const struct {
     int row, column, foreground;
