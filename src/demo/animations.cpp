@@ -40,7 +40,8 @@ std::vector<fli::Picture> colourCycle() {
       const double dx = (x - 160) * 0.75, dy = y - 100;  // 4:3 pixels: round on screen
       const double angle = std::atan2(dy, dx), radius = std::sqrt(dx * dx + dy * dy);
       picture.pixels[static_cast<std::size_t>(y * 320 + x)] =
-          static_cast<std::uint8_t>(1 + static_cast<int>(angle / pi * 96 + radius * 1.5 + 512) % 255);
+          // One turn spans the 255 cycling colours exactly, so the swirl has no seam.
+          static_cast<std::uint8_t>(1 + static_cast<int>((angle + pi) / (2 * pi) * 255 + radius * 1.5) % 255);
     }
   }
   std::vector<fli::Picture> frames;
