@@ -62,9 +62,7 @@ int usage() {
   return 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int interpret(int argc, char** argv) {
   if (argc < 3 || !equalsIgnoringCase(argv[1], "/C")) return usage();
   std::string text = argv[2];
   for (int i = 3; i < argc; ++i) text += std::string(" ") + argv[i];
@@ -96,4 +94,15 @@ int main(int argc, char** argv) {
     return 1;
   }
   return runProgram(*program, line.arguments, inputFd, outputFd);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return interpret(argc, argv);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "movirak-command: %s\n", error.what());
+    return 1;
+  }
 }

@@ -146,6 +146,9 @@ int main(int argc, char** argv) {
   } catch (const TerminationRequested& request) {
     std::signal(request.signal, SIG_DFL);
     std::raise(request.signal);
+  } catch (const std::exception& error) {
+    report(requested, error.what());
+    return 1;
   }
   return 0;
 }
