@@ -5,6 +5,7 @@
 #include "console/command_runner.h"
 #include "console/file_channels.h"
 #include "console/key_input.h"
+#include "console/screen_output.h"
 #include "picker/sort_file_list.h"
 
 namespace {
@@ -17,6 +18,11 @@ class NoKeys final : public KeyInput {
   void awaitKey() override {}
 };
 
+class NoOutput final : public ScreenOutput {
+ public:
+  void present() override {}
+};
+
 class NoCommands final : public CommandRunner {
  public:
   void runCommand(std::string_view) override {}
@@ -25,10 +31,11 @@ class NoCommands final : public CommandRunner {
 void sortNames(benchmark::State& state) {
   TextConsole console;
   NoKeys keys;
+  NoOutput output;
   NoCommands commands;
   FileChannels files;
   SystemServices services(commands, files);
-  Picker picker(console, keys, services);
+  Picker picker(console, output, keys, services);
   std::mt19937 random(1);
   FileList names;
   const int count = static_cast<int>(state.range(0));

@@ -6,6 +6,7 @@
 #include "console/console_handover.h"
 #include "console/key_decoder.h"
 #include "console/key_input.h"
+#include "console/screen_output.h"
 #include "console/terminal.h"
 #include "console/terminal_painter.h"
 #include "console/text_console.h"
@@ -15,7 +16,7 @@ namespace movirak {
 // The console taken over for one run: the cell screen shown on the terminal,
 // the keyboard, and the signals that concern them. Ending the session, by
 // finish() or the destructor, puts the terminal back as it was, cursor shown.
-class ConsoleSession final : public KeyInput, public ConsoleHandover {
+class ConsoleSession final : public KeyInput, public ConsoleHandover, public ScreenOutput {
  public:
   ConsoleSession(int inputFd, int outputFd);
   ~ConsoleSession() override;
@@ -23,6 +24,7 @@ class ConsoleSession final : public KeyInput, public ConsoleHandover {
   TextConsole& screen() { return screen_; }
   // Brings the terminal up to date with the screen in one write.
   void flush();
+  void present() override { flush(); }
   // The last picture with the cursor shown at the print position, then the
   // terminal's own mode back.
   void finish();

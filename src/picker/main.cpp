@@ -19,7 +19,7 @@ int main() {
     InterpreterRunner commands(session, findInterpreter("movirak-command"));
     FileChannels files;
     SystemServices services(commands, files);
-    Picker picker(session.screen(), session, services);
+    Picker picker(session.screen(), session, session, services);
     try {
       runPicker(picker);
     } catch (const InputExhausted&) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "console/key_input.h"
+#include "console/screen_output.h"
 #include "console/system_services.h"
 #include "console/text_console.h"
 #include "picker/program_state.h"
@@ -9,11 +10,12 @@ namespace movirak {
 
 // One run of the picker: its state and the console and services it works through.
 struct Picker {
-  Picker(TextConsole& console, KeyInput& keys, SystemServices& services)
-      : console(console), keys(keys), services(services) {}
+  Picker(TextConsole& console, ScreenOutput& output, KeyInput& keys, SystemServices& services)
+      : console(console), output(output), keys(keys), services(services) {}
 
   ProgramState state;
   TextConsole& console;
+  ScreenOutput& output;
   KeyInput& keys;
   SystemServices& services;
 };

@@ -31,6 +31,8 @@ bool nameLess(std::string_view a, std::string_view b) {
 
 void sortFileList(Picker& picker) {
   drawMessageBox(picker.console, "Sorting Files....Please Wait");
+  // Shown before the work starts, not only when the menu next waits.
+  picker.output.present();
   FileList& names = picker.state.fileList;
   const auto n = static_cast<std::size_t>(picker.state.count);
   // The all-pairs exchange runs on number keys, each carrying the slot its

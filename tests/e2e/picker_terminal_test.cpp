@@ -124,8 +124,11 @@ TEST(PickerTerminal, BannerAndFirstBoxWhileTheListingRuns) {
   EXPECT_EQ(s.background(25, 80), 1) << "the whole screen is blue";
   EXPECT_TRUE(s.cursorVisible()) << "shown while the command runs";
 
+  p.takeOutput();
   p.send("\r");
   ASSERT_TRUE(p.waitUntil(menuShown)) << dump(p.screen());
+  EXPECT_NE(p.takeOutput().find("Sorting Files....Please Wait"), std::string::npos)
+      << "the second box is shown before the menu";
   EXPECT_EQ(p.screen().rowText(3).substr(0, 3), "ONE");
   EXPECT_FALSE(fs::exists(session.animations.path() / "~"));
   p.send("\x1b");

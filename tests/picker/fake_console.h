@@ -36,6 +36,13 @@ class ScriptedKeys final : public KeyInput {
   void awaitKey() override { ++awaits; }
 };
 
+// Counts how often the screen was brought up to date.
+class CountingOutput final : public ScreenOutput {
+ public:
+  int presents = 0;
+  void present() override { ++presents; }
+};
+
 // Records each command line and runs a stand-in action for it.
 class RecordingCommands final : public CommandRunner {
  public:
@@ -50,11 +57,12 @@ class RecordingCommands final : public CommandRunner {
 // A picker over a pure console, scripted keys, recorded commands and real files.
 struct FakeServices {
   TextConsole console;
+  CountingOutput output;
   ScriptedKeys keys;
   RecordingCommands commands;
   FileChannels files;
   SystemServices services{commands, files};
-  Picker picker{console, keys, services};
+  Picker picker{console, output, keys, services};
 };
 
 }  // namespace movirak::testing

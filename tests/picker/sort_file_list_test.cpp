@@ -17,6 +17,7 @@ std::vector<std::string> sorted(const std::vector<std::string>& names) {
   std::copy(names.begin(), names.end(), fake.picker.state.fileList.begin() + 1);
   sortFileList(fake.picker);
   EXPECT_EQ(testing::rowText(fake.console, 21).substr(23, 32), "\xba Sorting Files....Please Wait \xba");
+  EXPECT_EQ(fake.output.presents, 1) << "the box is shown before the sort runs";
   const auto& list = fake.picker.state.fileList;
   EXPECT_TRUE(list[0].empty());
   EXPECT_TRUE(list[names.size() + 1].empty()) << "nothing past count is touched";
