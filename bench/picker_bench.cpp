@@ -68,10 +68,19 @@ int main() {
     p.waitUntil([](EmulatedTerminal& t) { return barAt(t, 3, 15) && !barAt(t, 3, 1); });
     moveBytes = p.takeOutput().size();
 
-    p.send("\x1b[D\r");
-    p.waitUntil([](EmulatedTerminal& t) { return barAt(t, 3, 1) && !t.cursorVisible(); });
-    p.waitUntil([](EmulatedTerminal&) { return false; }, std::chrono::milliseconds(200));
-    repaintBytes = p.takeOutput().size();
+    // Enter runs the player and the menu is drawn afresh, from the clearing of the screen
+    // to its last cell; only after that does the picker read keys again.
+    p.send("\x1b[D");
+    p.waitUntil([](EmulatedTerminal& t) { return barAt(t, 3, 1); });
+    p.takeOutput();
+    p.send("\r");
+    std::string repaint;
+    p.waitUntil([&](EmulatedTerminal& t) {
+      repaint += p.takeOutput();
+      const std::size_t clear = repaint.find("\x1b[2J");
+      return clear != std::string::npos && t.background(25, 80) == 1 && barAt(t, 3, 1);
+    });
+    repaintBytes = repaint.size() - repaint.find("\x1b[2J");
 
     if (run == 0) {
       const double before = cpuSeconds(p.pid());

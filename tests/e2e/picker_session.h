@@ -69,6 +69,11 @@ class PickerSession {
     return *process;
   }
 
+  // Sends keys that run a command, then waits for the menu drawn afresh
+  // after it: its repaint begins by clearing the screen. Only then does the
+  // picker read keys again (it drops those typed while the command ran).
+  bool freshMenuAfter(const std::string& keys);
+
   // The line settings the terminal had before movirak started and after it ended.
   std::pair<std::string, std::string> lineSettings() const { return {tools.read("before"), tools.read("after")}; }
 
@@ -91,14 +96,30 @@ class PickerSession {
   std::unique_ptr<PtyProcess> process;
 };
 
-// The menu drawn in full. A menu always follows a repaint from scratch, whose
-// last cell is the screen's bottom-right one, so that cell turning blue means
-// the whole picture has arrived, however the output was split on its way.
+// The menu drawn: title, rule, hidden cursor, the start-up boxes on rows
+// 20-22 cleared away, and the bottom-right cell blue. Rows are painted top
+// to bottom, so once the boxes are gone only names below row 22 can still be
+// on their way; a test that looks there waits for them.
 inline bool menuShown(EmulatedTerminal& screen) {
   const int lastRow = std::min(screen.rows(), 25), lastColumn = std::min(screen.columns(), 80);
+  const auto boxAt = [&](int row, int column) {
+    return row <= screen.rows() && column <= screen.columns() && screen.glyph(row, column) != " " &&
+           std::string("\u2554\u2557\u2551\u255a\u255d\u2550").find(screen.glyph(row, column)) != std::string::npos;
+  };
   return screen.rowText(1).find("M O V I R A K") != std::string::npos &&
          screen.rowText(2).find("\u2500\u2500\u2500") != std::string::npos && !screen.cursorVisible() &&
+         !boxAt(21, 24) && !boxAt(21, 28) && !boxAt(22, 50) && !boxAt(22, 55) &&
          screen.background(lastRow, lastColumn) == 1;
+}
+
+inline bool PickerSession::freshMenuAfter(const std::string& keys) {
+  process->takeOutput();
+  process->send(keys);
+  std::string seen;
+  return process->waitUntil([&](EmulatedTerminal& screen) {
+    seen += process->takeOutput();
+    return seen.find("\x1b[2J") != std::string::npos && menuShown(screen);
+  });
 }
 
 }  // namespace movirak::testing

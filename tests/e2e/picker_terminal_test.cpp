@@ -189,9 +189,8 @@ TEST(PickerTerminal, GridBarAndEveryNavigationKey) {
   ASSERT_TRUE(p.waitUntil(barAt(3, 1))) << "Right from 12 wraps to 1 only if nothing else moved it\n" << dump(s);
 
   // Enter plays the selection, then a fresh menu with the bar on entry 1.
-  p.send("\x1b[C\x1b[C\r");
-  ASSERT_TRUE(p.waitUntil([&](EmulatedTerminal&) { return session.loggedCommands().size() == 2; }));
-  ASSERT_TRUE(p.waitUntil([&](EmulatedTerminal& t) { return menuShown(t) && barAt(3, 1)(t); })) << dump(s);
+  ASSERT_TRUE(session.freshMenuAfter("\x1b[C\x1b[C\r")) << dump(s);
+  ASSERT_TRUE(p.waitUntil(barAt(3, 1))) << dump(s);
   EXPECT_EQ(session.loggedCommands(), (std::vector<std::string>{"DIR *.FLI >~", "QUICKFLI F03.FLI"}));
   EXPECT_EQ(s.rowText(3).substr(0, 3), "F01");
   EXPECT_EQ(s.foreground(3, 29), 7);
@@ -223,10 +222,8 @@ TEST(PickerTerminal, EmptyListShowsABlankBarAndPlaysTheEmptyName) {
   EXPECT_EQ(firstNonBlank(s, 3), 0);
   EXPECT_EQ(s.background(3, 8), 4);
   EXPECT_EQ(s.background(3, 9), 1);
-  p.send("\x1b[C\x1b[H\r");
-  ASSERT_TRUE(p.waitUntil([&](EmulatedTerminal&) { return session.loggedCommands().size() == 2; }));
+  ASSERT_TRUE(session.freshMenuAfter("\x1b[C\x1b[H\r")) << dump(s);
   EXPECT_EQ(session.loggedCommands().back(), "QUICKFLI .FLI");
-  ASSERT_TRUE(p.waitUntil(menuShown));
   p.send("\x1b[F");  // End with nothing listed: a position without a place
   ASSERT_TRUE(p.waitForText(3, "No Fli Files Found.")) << dump(s);
   expectEndedCleanly(session, 8);
@@ -240,7 +237,7 @@ TEST(PickerTerminal, MovingOntoAnEntryAbove100EndsOnTheNoFilesScreen) {
   session.addFiles(names);
   PtyProcess& p = session.startWith(session.recordingComspec());
   ASSERT_TRUE(p.waitUntil(menuShown)) << dump(p.screen());
-  EXPECT_EQ(p.screen().rowText(23).substr(0, 5), "N1100");
+  ASSERT_TRUE(p.waitForText(23, "N1100")) << dump(p.screen());
   p.send("\x1b[D");  // Left from 1 goes to 103
   ASSERT_TRUE(p.waitForText(3, "No Fli Files Found.")) << dump(p.screen());
   expectEndedCleanly(session, 8);
@@ -338,10 +335,11 @@ TEST(PickerTerminal, SmallerAndResizedTerminalsShowThePartThatFits) {
   EXPECT_EQ(s.rowText(4).substr(0, 3), "TWO");
 
   p.resize(30, 100);
-  ASSERT_TRUE(p.waitUntil([](EmulatedTerminal& t) { return t.glyph(2, 80) == "\u2500"; })) << dump(s);
+  // The repaint clears the whole terminal to its own colours, then ends with the screen's last cell.
+  ASSERT_TRUE(p.waitUntil([](EmulatedTerminal& t) {
+    return t.background(2, 81) == -1 && t.background(25, 80) == 1 && t.glyph(2, 80) == "\u2500";
+  })) << dump(s);
   EXPECT_EQ(s.glyph(2, 81), " ");
-  EXPECT_EQ(s.background(2, 81), -1);
-  EXPECT_EQ(s.background(25, 80), 1);
   p.resize(12, 40);
   p.send("\x1b[C");
   ASSERT_TRUE(p.waitUntil([](EmulatedTerminal& t) { return t.background(3, 15) == 4; })) << dump(s);

@@ -142,9 +142,8 @@ TEST(PickerPlays, EnterPlaysThroughTheBundledInterpreterAndTheMenuComesBack) {
   EXPECT_EQ(p.screen().rowText(3).substr(0, 19), "BOUNCE        cycle");
   p.send("\x1b[C\r");  // cycle: the player finds cycle.fli for "cycle.FLI"
   ASSERT_TRUE(p.waitUntil(drawing)) << dump(p.screen());
-  p.send("x");
-  ASSERT_TRUE(p.waitUntil([](EmulatedTerminal& s) { return testing::menuShown(s) && !s.altScreen(); }))
-      << dump(p.screen());
+  ASSERT_TRUE(session.freshMenuAfter("x")) << dump(p.screen());
+  EXPECT_FALSE(p.screen().altScreen());
   ASSERT_TRUE(p.waitUntil([](EmulatedTerminal& s) { return s.background(3, 1) == 4; })) << "bar back on entry 1";
   p.send("\x1b");
   const auto status = p.waitExit();

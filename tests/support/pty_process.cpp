@@ -26,9 +26,11 @@ PtyProcess::PtyProcess(const LaunchOptions& options) : screen_(options.rows, opt
   winsize size{};
   size.ws_row = static_cast<unsigned short>(options.rows);
   size.ws_col = static_cast<unsigned short>(options.columns);
-  std::vector<std::string> environment = {"PATH=/usr/local/bin:/usr/bin:/bin", "TERM=xterm-256color",
-                                          "LANG=C.UTF-8"};
-  for (const auto& [name, value] : options.environment) environment.push_back(name + "=" + value);
+  std::map<std::string, std::string> variables = {
+      {"PATH", "/usr/local/bin:/usr/bin:/bin"}, {"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}};
+  for (const auto& [name, value] : options.environment) variables[name] = value;
+  std::vector<std::string> environment;
+  for (const auto& [name, value] : variables) environment.push_back(name + "=" + value);
   std::vector<char*> envp;
   for (auto& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
