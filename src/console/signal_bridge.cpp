@@ -68,6 +68,8 @@ void setHandler(int signal, void (*handler)(int), struct sigaction* previous) {
 
 int install() {
   if (installed) return wakePipe[0];
+  resizeSeen = false;
+  terminateSeen = 0;
   if (pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) wakePipe[0] = wakePipe[1] = -1;
   for (std::size_t i = 0; i < crashSignals.size(); ++i) setHandler(crashSignals[i], onCrash, &previousCrash[i]);
   for (std::size_t i = 0; i < wakeSignals.size(); ++i) setHandler(wakeSignals[i], onWake, &previousWake[i]);
