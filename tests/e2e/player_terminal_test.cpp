@@ -80,6 +80,27 @@ TEST(PlayerTerminal, OnceEndsByItself) {
   expectRestored(*p, 0);
 }
 
+TEST(PlayerTerminal, GraphicsProtocolsWhereTheTerminalHasThem) {
+  TempDir dir;
+  std::vector<fli::Picture> frames = demo::bouncingBall();
+  frames.resize(3);
+  writeFile(dir, "BALL.FLI", fli::encodeFli(frames, 2));
+  const struct {
+    const char* term;
+    std::string introducer;
+  } cases[] = {{"xterm-kitty", "\x1b_G"}, {"foot", "\x1bP"}};
+  for (const auto& c : cases) {
+    LaunchOptions options;
+    options.program = player;
+    options.arguments = {"--once", "BALL.FLI"};
+    options.workingDirectory = dir.path().string();
+    options.environment["TERM"] = c.term;
+    PtyProcess p(options);
+    expectRestored(p, 0);
+    EXPECT_NE(p.takeOutput().find(c.introducer), std::string::npos) << c.term;
+  }
+}
+
 TEST(PlayerTerminal, MissingOrBrokenFilesSayWhatIsWrongAndWaitForAKey) {
   TempDir dir;
   dir.write("NOTES.FLI", std::string(300, 'x'));
