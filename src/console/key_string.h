@@ -21,10 +21,6 @@ enum class Scan : std::uint8_t {
   pageDown = 81,
   insert = 82,
   del = 83,
-  f1 = 59,
-  f10 = 68,
-  f11 = 133,
-  f12 = 134,
 };
 
 inline KeyString extendedKey(std::uint8_t scan) {

@@ -111,8 +111,6 @@ Arrivals drain() {
   return arrivals;
 }
 
-int pendingTerminateSignal() { return terminateSeen.load(); }
-
 void ignoreInterrupts() {
   setHandler(SIGINT, SIG_IGN, &previousInterrupt);
   setHandler(SIGQUIT, SIG_IGN, &previousQuit);

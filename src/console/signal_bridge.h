@@ -31,8 +31,6 @@ struct Arrivals {
   int terminateSignal = 0;
 };
 Arrivals drain();
-// A terminating signal seen earlier and not yet acted on, without draining.
-int pendingTerminateSignal();
 
 // Ignore SIGINT and SIGQUIT while a child runs, as system() does.
 void ignoreInterrupts();

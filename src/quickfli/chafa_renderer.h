@@ -34,7 +34,6 @@ class ChafaRenderer {
   void place(const CellArea& area, int cellWidthPixels, int cellHeightPixels);
   // The picture as bytes for the terminal, for the area placed.
   std::string render(const fli::Picture& picture);
-  PixelMode pixelMode() const { return abilities_.pixels; }
 
  private:
   void drawPixels(const fli::Picture& picture);

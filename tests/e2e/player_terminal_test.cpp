@@ -25,11 +25,13 @@ void writeFile(const TempDir& dir, const std::string& name, const std::vector<st
                                                         static_cast<std::streamsize>(bytes.size()));
 }
 
-std::unique_ptr<PtyProcess> startPlayer(const TempDir& dir, std::vector<std::string> arguments) {
+std::unique_ptr<PtyProcess> startPlayer(const TempDir& dir, std::vector<std::string> arguments,
+                                        std::map<std::string, std::string> environment = {}) {
   LaunchOptions options;
   options.program = player;
   options.arguments = std::move(arguments);
   options.workingDirectory = dir.path().string();
+  options.environment = std::move(environment);
   return std::make_unique<PtyProcess>(options);
 }
 
@@ -90,14 +92,9 @@ TEST(PlayerTerminal, GraphicsProtocolsWhereTheTerminalHasThem) {
     std::string introducer;
   } cases[] = {{"xterm-kitty", "\x1b_G"}, {"foot", "\x1bP"}};
   for (const auto& c : cases) {
-    LaunchOptions options;
-    options.program = player;
-    options.arguments = {"--once", "BALL.FLI"};
-    options.workingDirectory = dir.path().string();
-    options.environment["TERM"] = c.term;
-    PtyProcess p(options);
-    expectRestored(p, 0);
-    EXPECT_NE(p.takeOutput().find(c.introducer), std::string::npos) << c.term;
+    auto p = startPlayer(dir, {"--once", "BALL.FLI"}, {{"TERM", c.term}});
+    expectRestored(*p, 0);
+    EXPECT_NE(p->takeOutput().find(c.introducer), std::string::npos) << c.term;
   }
 }
 
