@@ -54,7 +54,7 @@ void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) 
                                               static_cast<std::streamsize>(bytes.size()));
 }
 
-double bytesPerFrame(const std::vector<std::uint8_t>& file, quickfli::ColourDepth depth, int columns, int rows) {
+double bytesPerFrame(const std::vector<std::uint8_t>& file, ColourDepth depth, int columns, int rows) {
   fli::Decoder decoder(file);
   quickfli::ChafaRenderer renderer({quickfli::PixelMode::symbols, depth});
   decoder.decodeNext();
@@ -99,10 +99,10 @@ int main() {
   std::printf("%-11s %16s %16s %16s %16s\n", "file", "80x25 256", "80x25 24-bit", "200x60 256", "200x60 24-bit");
   for (const auto& file : files) {
     std::printf("%-11s %16.0f %16.0f %16.0f %16.0f\n", file.name.c_str(),
-                bytesPerFrame(file.bytes, quickfli::ColourDepth::indexed256, 80, 25),
-                bytesPerFrame(file.bytes, quickfli::ColourDepth::truecolor, 80, 25),
-                bytesPerFrame(file.bytes, quickfli::ColourDepth::indexed256, 200, 60),
-                bytesPerFrame(file.bytes, quickfli::ColourDepth::truecolor, 200, 60));
+                bytesPerFrame(file.bytes, ColourDepth::indexed256, 80, 25),
+                bytesPerFrame(file.bytes, ColourDepth::truecolor, 80, 25),
+                bytesPerFrame(file.bytes, ColourDepth::indexed256, 200, 60),
+                bytesPerFrame(file.bytes, ColourDepth::truecolor, 200, 60));
   }
   std::filesystem::remove_all(dir);
   return 0;

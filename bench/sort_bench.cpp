@@ -2,40 +2,16 @@
 
 #include <random>
 
-#include "console/command_runner.h"
-#include "console/file_channels.h"
-#include "console/key_input.h"
-#include "console/screen_output.h"
+#include "picker/fake_picker.h"
 #include "picker/sort_file_list.h"
 
 namespace {
 
 using namespace movirak;
 
-class NoKeys final : public KeyInput {
- public:
-  KeyString readKey() override { return {}; }
-  void awaitKey() override {}
-};
-
-class NoOutput final : public ScreenOutput {
- public:
-  void present() override {}
-};
-
-class NoCommands final : public CommandRunner {
- public:
-  void runCommand(std::string_view) override {}
-};
-
 void sortNames(benchmark::State& state) {
-  TextConsole console;
-  NoKeys keys;
-  NoOutput output;
-  NoCommands commands;
-  FileChannels files;
-  SystemServices services(commands, files);
-  Picker picker(console, output, keys, services);
+  testing::FakePicker fake;
+  Picker& picker = fake.picker;
   std::mt19937 random(1);
   FileList names;
   const int count = static_cast<int>(state.range(0));

@@ -1,6 +1,5 @@
 #include "command/dir_command.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -9,7 +8,8 @@
 #include <climits>
 #include <string>
 
-#include "console/dos_name.h"
+#include "base/folder_names.h"
+#include "dos/dos_name.h"
 
 namespace movirak::command {
 
@@ -37,10 +37,12 @@ DirListing readDirectory(std::string_view pattern) {
     listing.bytesFree = static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize;
     listing.serialNumber = static_cast<std::uint32_t>(fs.f_fsid);
   }
-  DIR* dir = opendir(".");
-  if (!dir) return listing;
-  while (const dirent* found = readdir(dir)) {
-    const std::string name = found->d_name;
+  const auto names = folderNames(".");
+  if (!names) {
+    listing.accessDenied = true;
+    return listing;
+  }
+  for (const std::string& name : *names) {
     if (name.empty() || !listable(name) || !matchesDosPattern(pattern, name)) continue;
     struct stat st {};
     if (stat(name.c_str(), &st) != 0) continue;  // a dangling link shows nothing
@@ -52,7 +54,6 @@ DirListing readDirectory(std::string_view pattern) {
     localtime_r(&st.st_mtime, &entry.modified);
     listing.entries.push_back(std::move(entry));
   }
-  closedir(dir);
   // "." and ".." first, as a DOS directory holds them; the rest by name.
   const auto rank = [](const DirEntry& e) { return e.name == "." ? 0 : e.name == ".." ? 1 : 2; };
   std::sort(listing.entries.begin(), listing.entries.end(), [&](const DirEntry& a, const DirEntry& b) {

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "base/ascii.h"
+
 namespace movirak::command {
 
 namespace {
@@ -54,10 +56,8 @@ std::string dosDirectoryName(std::string_view path) {
       out += '\\';
     } else if (u < 0x20 || u > 0x7e || c == ',' || c == '"') {
       out += '_';
-    } else if (c >= 'a' && c <= 'z') {
-      out += static_cast<char>(c - 32);
     } else {
-      out += c;
+      out += asciiUpper(c);
     }
   }
   // A trailing separator belongs only to the root, as DOS writes it.
@@ -79,6 +79,10 @@ std::string formatDirListing(const DirListing& listing) {
   line(std::string(" Volume Serial Number is ") + serial);
   line(" Directory of " + listing.directory);
   line("");
+  if (listing.accessDenied) {
+    line("Access denied");
+    return out;
+  }
   if (listing.entries.empty()) {
     line("File not found");
     return out;

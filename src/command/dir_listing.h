@@ -20,9 +20,11 @@ struct DirListing {
   std::string directory;  // in DOS form, e.g. C:\ANIMS
   std::vector<DirEntry> entries;
   std::uint64_t bytesFree = 0;
+  bool accessDenied = false;  // the folder could not be read
 };
 
-// The DOS 5 listing, every line ended by CR LF.
+// The DOS 5 listing, every line ended by CR LF; "Access denied" in place of
+// the entries when the folder could not be read.
 std::string formatDirListing(const DirListing& listing);
 
 // A POSIX path in DOS form ("/home/x" is "C:\HOME\X"), every character that

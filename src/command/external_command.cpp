@@ -1,13 +1,10 @@
 #include "command/external_command.h"
 
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
-
-extern char** environ;
+#include "base/ascii.h"
+#include "base/process.h"
 
 namespace movirak::command {
 
@@ -16,14 +13,6 @@ namespace {
 bool isExecutableFile(const std::string& path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
-}
-
-std::string lowerCase(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
-  return out;
 }
 
 }  // namespace
@@ -45,7 +34,7 @@ std::optional<std::string> findProgram(std::string_view name, std::string_view p
     start = end + 1;
   }
   if (!ownFolder.empty()) folders.emplace_back(ownFolder);
-  const std::string candidates[] = {std::string(name), lowerCase(name)};
+  const std::string candidates[] = {std::string(name), asciiLower(name)};
   for (const std::string& folder : folders) {
     for (const std::string& candidate : candidates) {
       const std::string path = folder + "/" + candidate;
@@ -57,26 +46,11 @@ std::optional<std::string> findProgram(std::string_view name, std::string_view p
 
 int runProgram(const std::string& program, const std::vector<std::string>& arguments, int inputFd,
                int outputFd) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (inputFd >= 0) posix_spawn_file_actions_adddup2(&actions, inputFd, STDIN_FILENO);
-  if (outputFd >= 0) posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO);
-  std::vector<std::string> words = {program};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
+  std::vector<std::string> argv = {program};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
   pid_t child = 0;
-  const int error = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) return 126;
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return 126;
-  }
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return 1;
+  if (spawnProcess(program, argv, {.inputFd = inputFd, .outputFd = outputFd}, child) != 0) return 126;
+  return shellStatus(waitForProcess(child));
 }
 
 }  // namespace movirak::command

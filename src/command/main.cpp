@@ -2,44 +2,41 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <variant>
 
-#include "command/command_line.h"
+#include "base/ascii.h"
+#include "base/own_folder.h"
+#include "base/unique_fd.h"
 #include "command/dir_command.h"
 #include "command/external_command.h"
+#include "dos/command_line.h"
 
 namespace {
 
+using namespace movirak;
 using namespace movirak::command;
 
 // Opens a redirection target without following a symbolic link and without
-// hanging on a FIFO; -1 when it cannot be opened.
-int openRedirection(const std::string& name, bool output, bool append) {
+// hanging on a FIFO; empty when it cannot be opened.
+UniqueFd openRedirection(const std::string& name, bool output, bool append) {
   const int flags = output ? (O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC)) : O_RDONLY;
-  const int fd = open(name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
-  if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  UniqueFd fd(open(name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666));
+  if (!fd) return fd;
+  const int status = fcntl(fd.get(), F_GETFL);
+  if (status < 0 || fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0) return {};
   return fd;
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
-int writeAll(int fd, const std::string& text) {
-  std::string_view rest = text;
-  while (!rest.empty()) {
-    const ssize_t n = write(fd, rest.data(), rest.size());
-    if (n < 0) return 1;
-    rest.remove_prefix(static_cast<std::size_t>(n));
+int writeAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return 1;
+    text.remove_prefix(static_cast<std::size_t>(n));
   }
   return 0;
 }
@@ -51,19 +48,13 @@ int runDir(const CommandLine& line, int outputFd) {
   return listing.entries.empty() ? 1 : 0;
 }
 
-std::string ownFolder() {
-  std::error_code error;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::string() : self.parent_path().string();
-}
-
 int usage() {
   std::fputs("usage: movirak-command /C COMMAND\n", stderr);
   return 2;
 }
 
 int interpret(int argc, char** argv) {
-  if (argc < 3 || !equalsIgnoringCase(argv[1], "/C")) return usage();
+  if (argc < 3 || !equalsIgnoringAsciiCase(argv[1], "/C")) return usage();
   std::string text = argv[2];
   for (int i = 3; i < argc; ++i) text += std::string(" ") + argv[i];
 
@@ -74,18 +65,17 @@ int interpret(int argc, char** argv) {
   }
   const CommandLine& line = std::get<CommandLine>(parsed);
 
-  int inputFd = -1;
-  int outputFd = -1;
-  if (line.input && (inputFd = openRedirection(*line.input, false, false)) < 0) {
+  UniqueFd input, output;
+  if (line.input && !(input = openRedirection(*line.input, false, false))) {
     std::fputs("File not found\n", stderr);
     return 1;
   }
-  if (line.output && (outputFd = openRedirection(*line.output, true, line.append)) < 0) {
+  if (line.output && !(output = openRedirection(*line.output, true, line.append))) {
     std::fputs("File creation error\n", stderr);
     return 1;
   }
   if (line.command.empty()) return 0;
-  if (equalsIgnoringCase(line.command, "DIR")) return runDir(line, outputFd);
+  if (equalsIgnoringAsciiCase(line.command, "DIR")) return runDir(line, output.get());
 
   const char* path = std::getenv("PATH");
   const auto program = findProgram(line.command, path ? path : "", ownFolder());
@@ -93,7 +83,7 @@ int interpret(int argc, char** argv) {
     std::fputs("Bad command or file name\n", stderr);
     return 1;
   }
-  return runProgram(*program, line.arguments, inputFd, outputFd);
+  return runProgram(*program, line.arguments, input.get(), output.get());
 }
 
 }  // namespace

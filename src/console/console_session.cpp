@@ -10,14 +10,12 @@
 #include <cstring>
 #include <utility>
 
-#include "console/session_end.h"
+#include "console/run_end.h"
 #include "console/signal_bridge.h"
 
 namespace movirak {
 
 namespace {
-
-constexpr std::string_view restoreBytes = "\x1b[0m\x1b[?7h\x1b[?25h";
 
 // How long a lone Esc waits for the rest of a sequence; curses honours ESCDELAY too.
 std::chrono::milliseconds escapeDelayFromEnvironment() {
@@ -34,19 +32,18 @@ std::chrono::milliseconds escapeDelayFromEnvironment() {
 
 TerminalPainter makePainter(const Terminal& terminal) {
   const Terminal::Size size = terminal.size();
-  return TerminalPainter(colourModeFromEnvironment(std::getenv("COLORTERM")), size.rows, size.columns);
+  return TerminalPainter(colourDepthFromEnvironment(), size.rows, size.columns);
 }
 
 }  // namespace
 
 ConsoleSession::ConsoleSession(int inputFd, int outputFd)
-    : terminal_(inputFd, outputFd),
-      painter_(makePainter(terminal_)),
-      wakeFd_(signal_bridge::install()),
+    : guard_(inputFd, outputFd),
+      painter_(makePainter(guard_.terminal())),
+      wakeFd_(guard_.watchSignals()),
       escapeDelay_(escapeDelayFromEnvironment()) {
-  prepareCrashRestore();
-  terminal_.enterRawMode();
-  terminal_.write(TerminalPainter::takeOverSequence());
+  guard_.enterRawMode();
+  guard_.setMode(TerminalPainter::takeOverSequence(), TerminalPainter::handBackSequence());
 }
 
 ConsoleSession::~ConsoleSession() {
@@ -57,35 +54,33 @@ ConsoleSession::~ConsoleSession() {
   }
 }
 
-void ConsoleSession::prepareCrashRestore() {
-  signal_bridge::prepareCrashRestore(terminal_.outputFd(), terminal_.inputFd(),
-                                     terminal_.originalSettings(), restoreBytes);
-}
+void ConsoleSession::present() { terminal().write(painter_.paint(screen_)); }
 
-void ConsoleSession::flush() { terminal_.write(painter_.paint(screen_)); }
+void ConsoleSession::presentWithCursor() {
+  screen_.setCursorVisible(true);
+  present();
+}
 
 void ConsoleSession::finish() {
   if (finished_) return;
   finished_ = true;
-  screen_.setCursorVisible(true);
-  flush();
-  terminal_.write(painter_.release());
-  terminal_.restoreMode();
-  signal_bridge::uninstall();
+  presentWithCursor();
+  guard_.release();
+  painter_.handedBack();
 }
 
 void ConsoleSession::handOver() {
-  screen_.setCursorVisible(true);
-  flush();
-  terminal_.write(painter_.release());
-  terminal_.restoreMode();
+  signal_bridge::ignoreInterrupts();
+  presentWithCursor();
+  guard_.suspend();
+  painter_.handedBack();
 }
 
 void ConsoleSession::takeBack() {
-  terminal_.enterRawMode();
-  terminal_.write(TerminalPainter::takeOverSequence());
+  guard_.resume();
+  signal_bridge::restoreInterrupts();
   screen_.setCursorVisible(false);
-  const Terminal::Size size = terminal_.size();
+  const Terminal::Size size = terminal().size();
   painter_.resize(size.rows, size.columns);
   handleSignals();
 }
@@ -94,9 +89,9 @@ void ConsoleSession::handleSignals() {
   const signal_bridge::Arrivals arrivals = signal_bridge::drain();
   if (arrivals.terminateSignal != 0) throw TerminationRequested{arrivals.terminateSignal};
   if (arrivals.resized) {
-    const Terminal::Size size = terminal_.size();
+    const Terminal::Size size = terminal().size();
     painter_.resize(size.rows, size.columns);
-    flush();
+    present();
   }
 }
 
@@ -107,7 +102,7 @@ std::chrono::milliseconds ConsoleSession::escapeDelayLeft() const {
 }
 
 void ConsoleSession::takeInput(int timeoutMs) {
-  pollfd fds[2] = {{terminal_.inputFd(), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+  pollfd fds[2] = {{terminal().inputFd(), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
   const int ready = poll(fds, wakeFd_ >= 0 ? 2 : 1, timeoutMs);
   if (ready < 0) {
     if (errno == EINTR) return;
@@ -118,10 +113,10 @@ void ConsoleSession::takeInput(int timeoutMs) {
   if (ready == 0 || !(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) return;
   // A piped keyboard gives one byte per key, undecoded.
   char buffer[256];
-  const std::size_t wanted = terminal_.inputIsTerminal() ? sizeof buffer : 1;
-  const ssize_t n = read(terminal_.inputFd(), buffer, wanted);
+  const std::size_t wanted = terminal().inputIsTerminal() ? sizeof buffer : 1;
+  const ssize_t n = read(terminal().inputFd(), buffer, wanted);
   if (n > 0) {
-    if (terminal_.inputIsTerminal()) {
+    if (terminal().inputIsTerminal()) {
       decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
       lastByte_ = std::chrono::steady_clock::now();
     } else {
@@ -143,7 +138,6 @@ KeyString ConsoleSession::readKey() {
 }
 
 void ConsoleSession::awaitKey() {
-  flush();
   while (!decoder_.hasKey() && !pipedKey_ && !inputEnded_) {
     if (decoder_.pending()) {
       const auto left = escapeDelayLeft();

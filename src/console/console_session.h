@@ -3,13 +3,13 @@
 #include <chrono>
 #include <optional>
 
-#include "console/console_handover.h"
 #include "console/key_decoder.h"
 #include "console/key_input.h"
 #include "console/screen_output.h"
-#include "console/terminal.h"
+#include "console/terminal_guard.h"
 #include "console/terminal_painter.h"
 #include "console/text_console.h"
+#include "dos/console_handover.h"
 
 namespace movirak {
 
@@ -23,24 +23,26 @@ class ConsoleSession final : public KeyInput, public ConsoleHandover, public Scr
 
   TextConsole& screen() { return screen_; }
   // Brings the terminal up to date with the screen in one write.
-  void flush();
-  void present() override { flush(); }
+  void present() override;
   // The last picture with the cursor shown at the print position, then the
   // terminal's own mode back.
   void finish();
 
   KeyString readKey() override;
   void awaitKey() override;
+  // SIGINT and SIGQUIT are ignored before the keys can raise them again, and
+  // heeded again only once they cannot.
   void handOver() override;
   void takeBack() override;
 
  private:
+  void presentWithCursor();
   void takeInput(int timeoutMs);
   void handleSignals();
-  void prepareCrashRestore();
   std::chrono::milliseconds escapeDelayLeft() const;
+  Terminal& terminal() { return guard_.terminal(); }
 
-  Terminal terminal_;
+  TerminalGuard guard_;
   TextConsole screen_;
   TerminalPainter painter_;
   KeyDecoder decoder_;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/ascii.h"
 #include "console/cp437.h"
 
 namespace movirak {
@@ -71,10 +72,10 @@ std::optional<std::uint8_t> altScanOf(unsigned char c) {
   static constexpr std::string_view topRow = "qwertyuiop";     // 16..25
   static constexpr std::string_view homeRow = "asdfghjkl";     // 30..38
   static constexpr std::string_view bottomRow = "zxcvbnm";     // 44..50
-  const unsigned char lower = (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c;
-  if (auto p = topRow.find(static_cast<char>(lower)); p != std::string_view::npos) return 16 + p;
-  if (auto p = homeRow.find(static_cast<char>(lower)); p != std::string_view::npos) return 30 + p;
-  if (auto p = bottomRow.find(static_cast<char>(lower)); p != std::string_view::npos) return 44 + p;
+  const char lower = asciiLower(static_cast<char>(c));
+  if (auto p = topRow.find(lower); p != std::string_view::npos) return 16 + p;
+  if (auto p = homeRow.find(lower); p != std::string_view::npos) return 30 + p;
+  if (auto p = bottomRow.find(lower); p != std::string_view::npos) return 44 + p;
   if (c >= '1' && c <= '9') return 120 + (c - '1');
   switch (c) {
     case '0': return 129;

@@ -10,7 +10,7 @@ class KeyInput {
   virtual ~KeyInput() = default;
   // Never waits: an empty KeyString when no key is waiting.
   virtual KeyString readKey() = 0;
-  // Sleeps until readKey may have something, showing the screen first.
+  // Sleeps until readKey may have something.
   virtual void awaitKey() = 0;
 };
 

@@ -22,11 +22,13 @@ std::atomic<bool> resizeSeen{false};
 std::atomic<int> terminateSeen{0};
 
 // Everything the crash handler needs, filled before any crash can happen.
-int restoreFd = -1;
+// The handler reads the rest only once it sees restoreFd set; the fences
+// keep the compiler from moving those writes past it.
+std::atomic<int> restoreFd{-1};
 int settingsFd = -1;
 bool haveSettings = false;
 termios restoreSettings{};
-std::array<char, 64> restoreBytes{};
+std::array<char, 128> restoreBytes{};
 std::size_t restoreLength = 0;
 
 struct sigaction previousCrash[crashSignals.size()];
@@ -48,8 +50,9 @@ void onWake(int signal) {
 }
 
 void onCrash(int signal) {
-  if (restoreFd >= 0) {
-    [[maybe_unused]] ssize_t ignored = write(restoreFd, restoreBytes.data(), restoreLength);
+  if (const int fd = restoreFd.load(); fd >= 0) {
+    std::atomic_signal_fence(std::memory_order_acquire);
+    [[maybe_unused]] ssize_t ignored = write(fd, restoreBytes.data(), restoreLength);
     if (haveSettings) tcsetattr(settingsFd, TCSAFLUSH, &restoreSettings);
   }
   std::signal(signal, SIG_DFL);
@@ -93,11 +96,13 @@ void uninstall() {
 
 void prepareCrashRestore(int outputFd, int inputFd, const termios* settings, std::string_view bytes) {
   restoreFd = -1;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   settingsFd = inputFd;
   haveSettings = settings != nullptr;
   if (settings) restoreSettings = *settings;
   restoreLength = std::min(bytes.size(), restoreBytes.size());
   std::copy_n(bytes.begin(), restoreLength, restoreBytes.begin());
+  std::atomic_signal_fence(std::memory_order_release);
   restoreFd = outputFd;
 }
 

@@ -14,14 +14,16 @@ Terminal::Terminal(int inputFd, int outputFd) : inputFd_(inputFd), outputFd_(out
 
 Terminal::~Terminal() { restoreMode(); }
 
-void Terminal::enterRawMode() {
-  if (!inputIsTerminal_ || raw_) return;
+bool Terminal::enterRawMode() {
+  if (!inputIsTerminal_ || raw_) return true;
   termios raw = original_;
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | ISIG | IEXTEN);
   raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  if (tcsetattr(inputFd_, TCSAFLUSH, &raw) == 0) raw_ = true;
+  if (tcsetattr(inputFd_, TCSAFLUSH, &raw) != 0) return false;
+  raw_ = true;
+  return true;
 }
 
 void Terminal::restoreMode() {

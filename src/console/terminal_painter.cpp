@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 #include "console/cp437.h"
 
@@ -31,14 +30,7 @@ void appendNumber(std::string& out, int value) { out += std::to_string(value); }
 
 }  // namespace
 
-ColourMode colourModeFromEnvironment(const char* colorterm) {
-  if (colorterm && (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0)) {
-    return ColourMode::truecolor;
-  }
-  return ColourMode::ansi16;
-}
-
-TerminalPainter::TerminalPainter(ColourMode mode, int terminalRows, int terminalColumns) : mode_(mode) {
+TerminalPainter::TerminalPainter(ColourDepth depth, int terminalRows, int terminalColumns) : depth_(depth) {
   resize(terminalRows, terminalColumns);
 }
 
@@ -91,12 +83,11 @@ std::string TerminalPainter::paint(const TextConsole& console) {
   return out;
 }
 
-std::string TerminalPainter::release() {
-  std::string out = "\x1b[0m\x1b[?7h";
-  if (!cursorShown_) out += "\x1b[?25h";
+std::string_view TerminalPainter::handBackSequence() { return "\x1b[0m\x1b[?7h\x1b[?25h"; }
+
+void TerminalPainter::handedBack() {
   pen_ = Pen{};
   cursorShown_ = true;
-  return out;
 }
 
 void TerminalPainter::moveTo(std::string& out, int row, int column) {
@@ -113,7 +104,7 @@ void TerminalPainter::moveTo(std::string& out, int row, int column) {
 }
 
 void TerminalPainter::appendColour(std::string& out, int vgaColour, bool foreground) const {
-  if (mode_ == ColourMode::truecolor) {
+  if (depth_ == ColourDepth::truecolor) {
     const Rgb& rgb = vgaPalette[static_cast<std::size_t>(vgaColour)];
     out += foreground ? "38;2;" : "48;2;";
     appendNumber(out, rgb.r);

@@ -4,34 +4,32 @@
 #include <string>
 #include <vector>
 
+#include "console/colour_depth.h"
 #include "console/text_console.h"
 
 namespace movirak {
-
-enum class ColourMode { ansi16, truecolor };
-
-// Chooses the colour mode the way terminals advertise 24-bit colour.
-ColourMode colourModeFromEnvironment(const char* colorterm);
 
 // Turns the cell model into the bytes that bring a terminal up to date,
 // writing only cells that differ from what the terminal shows. Pure: it keeps
 // its own record of the terminal and never touches a file descriptor.
 class TerminalPainter {
  public:
-  TerminalPainter(ColourMode mode, int terminalRows, int terminalColumns);
+  // The 16 VGA colours go out as exact 24-bit values in true colour, as the
+  // 16 ANSI colours otherwise (256 colours add nothing to them).
+  TerminalPainter(ColourDepth depth, int terminalRows, int terminalColumns);
 
-  // A new terminal size: nothing shown is trusted any more.
+  // A new terminal size, or another program wrote to it: nothing shown is
+  // trusted any more.
   void resize(int terminalRows, int terminalColumns);
-  // Something else wrote to the terminal: repaint everything next time.
-  void invalidate() { valid_ = false; }
 
   // Bytes that make the terminal show the model, its cursor included.
   std::string paint(const TextConsole& console);
-  // Bytes that hand the terminal back in its ordinary state: default colours,
-  // autowrap on, cursor shown where it stands.
-  std::string release();
-  // Bytes that take the terminal over for drawing (autowrap off).
+  // Bytes that take the terminal over for drawing (autowrap off), and those
+  // that hand it back: default colours, autowrap on, cursor shown where it stands.
   static std::string_view takeOverSequence();
+  static std::string_view handBackSequence();
+  // The terminal was handed back: its colours are the default and its cursor shows.
+  void handedBack();
 
  private:
   struct Pen {
@@ -43,7 +41,7 @@ class TerminalPainter {
   void setPen(std::string& out, std::uint8_t attribute);
   void appendColour(std::string& out, int vgaColour, bool foreground) const;
 
-  ColourMode mode_;
+  ColourDepth depth_;
   int rows_;
   int columns_;
   bool valid_ = false;

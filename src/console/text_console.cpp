@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "console/service_failure.h"
+#include "dos/service_failure.h"
 
 namespace movirak {
 

@@ -4,6 +4,8 @@
 #include <optional>
 #include <stdexcept>
 
+#include "fli/little_endian.h"
+
 namespace movirak::fli {
 
 namespace {
@@ -13,18 +15,6 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr std::size_t longestCopy = 127;
 constexpr std::size_t longestRun = 127;
 constexpr std::size_t longestSkip = 255;
-
-void putU16(Bytes& out, std::size_t value) {
-  out.push_back(static_cast<std::uint8_t>(value & 0xff));
-  out.push_back(static_cast<std::uint8_t>((value >> 8) & 0xff));
-}
-void putU32(Bytes& out, std::size_t value) {
-  putU16(out, value & 0xffff);
-  putU16(out, (value >> 16) & 0xffff);
-}
-void setU32(Bytes& out, std::size_t at, std::size_t value) {
-  for (int i = 0; i < 4; ++i) out[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>((value >> (8 * i)) & 0xff);
-}
 
 struct Chunk {
   ChunkType type;

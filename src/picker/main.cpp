@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <exception>
 
-#include "console/command_runner.h"
 #include "console/console_session.h"
-#include "console/file_channels.h"
-#include "console/session_end.h"
-#include "console/system_services.h"
+#include "console/run_end.h"
+#include "dos/file_channels.h"
+#include "dos/interpreter_runner.h"
+#include "dos/platform_services.h"
 #include "picker/program_frame.h"
 
 int main() {
@@ -18,7 +18,7 @@ int main() {
     ConsoleSession session(STDIN_FILENO, STDOUT_FILENO);
     InterpreterRunner commands(session, findInterpreter("movirak-command"));
     FileChannels files;
-    SystemServices services(commands, files);
+    PlatformServices services(commands, files);
     Picker picker(session.screen(), session, session, services);
     try {
       runPicker(picker);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "dos/command_line.h"
 #include "picker/screens.h"
 
 namespace movirak {
@@ -39,6 +40,7 @@ void waitKey(Picker& picker) {
       picker.state.lastKey = std::move(key);
       return;
     }
+    picker.output.present();
     picker.keys.awaitKey();
   }
 }
@@ -46,7 +48,7 @@ void waitKey(Picker& picker) {
 // Runs the player on the selected name; false when the name is refused.
 bool launchPlayer(Picker& picker) {
   const std::string& name = picker.state.fileList[static_cast<std::size_t>(picker.state.selection)];
-  if (!isSafeName(name)) return false;
+  if (!isSafeArgument(name)) return false;
   picker.services.runCommand("QUICKFLI " + name + ".FLI");
   return true;
 }
@@ -75,15 +77,6 @@ void move(Picker& picker, int step) {
 }
 
 }  // namespace
-
-bool isSafeName(std::string_view name) {
-  static constexpr std::string_view refused = " \t\"<>|&^%;,=";
-  for (const char c : name) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7f || refused.find(c) != std::string_view::npos) return false;
-  }
-  return true;
-}
 
 void wrapSelection(ProgramState& state, int previous) {
   const KeyString& key = state.lastKey;

@@ -14,8 +14,4 @@ namespace movirak {
 // list keeps the selection where it was.
 void wrapSelection(ProgramState& state, int previous);
 
-// True for a name that can be handed to the interpreter as one argument:
-// nothing in it can end the command or start another argument or redirection.
-bool isSafeName(std::string_view name);
-
 }  // namespace movirak

@@ -1,9 +1,10 @@
 #pragma once
 
 #include "console/key_input.h"
+#include "console/run_end.h"
 #include "console/screen_output.h"
-#include "console/system_services.h"
 #include "console/text_console.h"
+#include "dos/system_services.h"
 #include "picker/program_state.h"
 
 namespace movirak {
@@ -19,8 +20,5 @@ struct Picker {
   KeyInput& keys;
   SystemServices& services;
 };
-
-// A closing screen has been drawn: the run is over, with exit code 0.
-struct RunEnded {};
 
 }  // namespace movirak

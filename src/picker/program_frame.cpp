@@ -1,6 +1,6 @@
 #include "picker/program_frame.h"
 
-#include "console/service_failure.h"
+#include "dos/service_failure.h"
 #include "picker/file_list.h"
 #include "picker/grid_layout.h"
 #include "picker/menu.h"

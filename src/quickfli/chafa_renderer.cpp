@@ -2,8 +2,6 @@
 
 #include <chafa.h>
 
-#include <cstdlib>
-#include <cstring>
 
 extern char** environ;
 
@@ -37,19 +35,11 @@ ChafaPixelMode chafaPixelMode(PixelMode mode) {
   return CHAFA_PIXEL_MODE_SYMBOLS;
 }
 
-bool contains(const char* text, const char* part) { return text && std::strstr(text, part); }
-
 }  // namespace
 
 TerminalAbilities detectAbilities() {
   TerminalAbilities abilities;
-  const char* colorterm = std::getenv("COLORTERM");
-  const char* term = std::getenv("TERM");
-  if (colorterm && (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0)) {
-    abilities.colours = ColourDepth::truecolor;
-  } else if (contains(term, "256color")) {
-    abilities.colours = ColourDepth::indexed256;
-  }
+  abilities.colours = colourDepthFromEnvironment();
   ChafaTermInfo* info = chafa_term_db_detect(chafa_term_db_get_default(), environ);
   if (info) {
     if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1)) {

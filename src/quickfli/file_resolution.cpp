@@ -1,19 +1,13 @@
 #include "quickfli/file_resolution.h"
 
-#include <dirent.h>
-
 #include <algorithm>
+
+#include "base/ascii.h"
+#include "base/folder_names.h"
 
 namespace movirak::quickfli {
 
 namespace {
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-  return out;
-}
 
 std::pair<std::string_view, std::string_view> splitExtension(std::string_view name) {
   const std::size_t dot = name.rfind('.');
@@ -40,23 +34,18 @@ std::optional<std::string> resolveName(std::string_view requested, const std::ve
   const auto [base, extension] = splitExtension(requested);
   if (auto found = onlyOne(names, [&](const std::string& name) {
         const auto [b, e] = splitExtension(name);
-        return b == base && lower(e) == lower(extension);
+        return b == base && equalsIgnoringAsciiCase(e, extension);
       })) {
     return found;
   }
-  return onlyOne(names, [&](const std::string& name) { return lower(name) == lower(requested); });
+  return onlyOne(names, [&](const std::string& name) { return equalsIgnoringAsciiCase(name, requested); });
 }
 
 std::optional<std::string> resolveFile(const std::string& requested) {
   const std::size_t slash = requested.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : requested.substr(0, slash));
   const std::string name = slash == std::string::npos ? requested : requested.substr(slash + 1);
-  std::vector<std::string> names;
-  if (DIR* dir = opendir(folder.c_str())) {
-    while (const dirent* entry = readdir(dir)) names.emplace_back(entry->d_name);
-    closedir(dir);
-  }
-  const auto found = resolveName(name, names);
+  const auto found = resolveName(name, folderNames(folder).value_or(std::vector<std::string>{}));
   if (!found) return std::nullopt;
   return slash == std::string::npos ? *found : folder + "/" + *found;
 }

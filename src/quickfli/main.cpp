@@ -1,5 +1,4 @@
 // quickfli: plays an FLI or FLC animation in the terminal.
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "console/session_end.h"
+#include "console/run_end.h"
+#include "console/terminal_guard.h"
 #include "fli/byte_reader.h"
 #include "fli/fli_decoder.h"
 #include "fli/rgb_frames.h"
@@ -35,21 +35,20 @@ constexpr const char* usage =
 // message stays readable when the picker repaints right after this ends;
 // keys typed before the message appeared do not count.
 void report(const std::string& file, const std::string& what) {
-  termios saved{};
-  const bool interactive = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
+  bool interactive = isatty(STDIN_FILENO);
+  TerminalGuard guard(STDIN_FILENO, STDOUT_FILENO);
   if (interactive) {
-    termios raw = saved;
-    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);
+    try {
+      guard.enterRawMode();
+    } catch (const std::runtime_error&) {
+      interactive = false;
+    }
   }
   std::fprintf(stderr, "quickfli: %s: %s%s\n", file.c_str(), what.c_str(), interactive ? " - press a key" : "");
   if (!interactive) return;
   char key;
   while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
   }
-  tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
 }
 
 bool readFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {

@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <csignal>
 
-#include "console/session_end.h"
+#include "console/run_end.h"
 #include "console/signal_bridge.h"
-#include "console/terminal.h"
+#include "console/terminal_guard.h"
 #include "quickfli/chafa_renderer.h"
 #include "quickfli/frame_schedule.h"
 
@@ -19,33 +19,27 @@ namespace {
 
 using Clock = FrameSchedule::Clock;
 
-constexpr std::string_view takeOver = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[0m\x1b[2J";
-constexpr std::string_view handBack = "\x1b[?2026l\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 constexpr std::string_view beginFrame = "\x1b[?2026h";
 constexpr std::string_view endFrame = "\x1b[?2026l";
 
-// The terminal taken over for playing: alternate screen, hidden cursor, raw
-// keys; put back by the destructor, and by the crash handler if need be.
+// The terminal taken over for playing: raw keys, alternate screen, hidden
+// cursor, no autowrap, a blank page; each put back by the guard.
 class PlayerTerminal {
  public:
-  PlayerTerminal() : terminal_(STDIN_FILENO, STDOUT_FILENO), wakeFd_(signal_bridge::install()) {
-    signal_bridge::prepareCrashRestore(STDOUT_FILENO, STDIN_FILENO, terminal_.originalSettings(), handBack);
-    terminal_.enterRawMode();
-    terminal_.write(takeOver);
+  PlayerTerminal() : guard_(STDIN_FILENO, STDOUT_FILENO), wakeFd_(guard_.watchSignals()) {
+    guard_.enterRawMode();
+    guard_.setMode("\x1b[?1049h", "\x1b[?1049l");
+    guard_.setMode("\x1b[?25l", "\x1b[?25h");
+    guard_.setMode("\x1b[?7l", "\x1b[?7h");
+    // A frame cut short leaves synchronized output on; end it before anything else.
+    guard_.setMode("\x1b[0m\x1b[2J", "\x1b[?2026l\x1b[0m");
   }
-  ~PlayerTerminal() {
-    terminal_.write(handBack);
-    terminal_.restoreMode();
-    signal_bridge::uninstall();
-  }
-  PlayerTerminal(const PlayerTerminal&) = delete;
-  PlayerTerminal& operator=(const PlayerTerminal&) = delete;
 
-  Terminal& terminal() { return terminal_; }
+  Terminal& terminal() { return guard_.terminal(); }
   int wakeFd() const { return wakeFd_; }
 
  private:
-  Terminal terminal_;
+  TerminalGuard guard_;
   int wakeFd_;
 };
 

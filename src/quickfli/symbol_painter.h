@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-namespace movirak::quickfli {
+#include "console/colour_depth.h"
 
-enum class ColourDepth { truecolor, indexed256, indexed16 };
+namespace movirak::quickfli {
 
 // One character cell of a picture drawn with symbols: a character and its
 // colours, packed RGB for true colour or a palette index otherwise.

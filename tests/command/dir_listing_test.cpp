@@ -38,12 +38,14 @@ TEST(DirListing, ClassicLayoutToTheByte) {
             "                1234567890 bytes free\r\n");
 }
 
-TEST(DirListing, NoMatchSaysFileNotFound) {
+TEST(DirListing, NoMatchSaysFileNotFoundAndAnUnreadableFolderAccessDenied) {
   DirListing listing;
   listing.directory = "C:\\";
-  EXPECT_EQ(formatDirListing(listing),
-            "\r\n Volume in drive C has no label\r\n Volume Serial Number is 0000-0000\r\n"
-            " Directory of C:\\\r\n\r\nFile not found\r\n");
+  const std::string heading =
+      "\r\n Volume in drive C has no label\r\n Volume Serial Number is 0000-0000\r\n Directory of C:\\\r\n\r\n";
+  EXPECT_EQ(formatDirListing(listing), heading + "File not found\r\n");
+  listing.accessDenied = true;
+  EXPECT_EQ(formatDirListing(listing), heading + "Access denied\r\n");
 }
 
 TEST(DirListing, DirectoryNameNeverSplitsARecord) {

@@ -10,40 +10,16 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "console/session_end.h"
+#include "console/run_end.h"
 #include "support/emulated_terminal.h"
+#include "support/pty_pair.h"
 
 namespace movirak {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Pty {
-  int master = -1, slave = -1;
-  Pty() {
-    winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    openpty(&master, &slave, nullptr, nullptr, &size);
-  }
-  ~Pty() {
-    close(master);
-    close(slave);
-  }
-  void type(std::string_view bytes) const { ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
-  std::string drain() const {
-    std::string out;
-    char buffer[4096];
-    while (true) {
-      pollfd fd{master, POLLIN, 0};
-      if (poll(&fd, 1, 0) <= 0) break;
-      const ssize_t n = read(master, buffer, sizeof buffer);
-      if (n <= 0) break;
-      out.append(buffer, static_cast<std::size_t>(n));
-    }
-    return out;
-  }
-};
+using Pty = testing::PtyPair;
 
 KeyString nextKey(ConsoleSession& session) {
   for (int i = 0; i < 100; ++i) {
@@ -69,7 +45,7 @@ TEST(ConsoleSession, LoneEscWaitsForTheDelayAndSequencesStayWhole) {
   unsetenv("ESCDELAY");
 }
 
-TEST(ConsoleSession, AwaitKeyShowsTheScreenFirstAndFinishRestoresTheTerminal) {
+TEST(ConsoleSession, PresentShowsTheScreenAndFinishRestoresTheTerminal) {
   Pty pty;
   termios before{};
   tcgetattr(pty.slave, &before);
@@ -81,6 +57,7 @@ TEST(ConsoleSession, AwaitKeyShowsTheScreenFirstAndFinishRestoresTheTerminal) {
     session.screen().setColour(14, 1, 1);
     session.screen().clearScreen();
     session.screen().printText("shown before the wait", Ending::none);
+    session.present();
     pty.type("q");
     session.awaitKey();
     testing::EmulatedTerminal terminal(25, 80);

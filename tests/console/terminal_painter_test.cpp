@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "console/service_failure.h"
+#include "dos/service_failure.h"
 #include "support/emulated_terminal.h"
 
 namespace movirak {
@@ -57,10 +57,10 @@ void randomOperation(TextConsole& console, std::mt19937& random) {
   }
 }
 
-void runRandomSession(ColourMode mode, int rows, int columns, unsigned seed) {
+void runRandomSession(ColourDepth depth, int rows, int columns, unsigned seed) {
   std::mt19937 random(seed);
   TextConsole console;
-  TerminalPainter painter(mode, rows, columns);
+  TerminalPainter painter(depth, rows, columns);
   EmulatedTerminal terminal(rows, columns);
   terminal.feed(TerminalPainter::takeOverSequence());
   for (int flush = 0; flush < 40; ++flush) {
@@ -74,16 +74,16 @@ void runRandomSession(ColourMode mode, int rows, int columns, unsigned seed) {
 
 TEST(TerminalPainter, RandomSessionsShowTheModelExactly) {
   for (unsigned seed = 1; seed <= 6; ++seed) {
-    runRandomSession(ColourMode::ansi16, 25, 80, seed);
-    runRandomSession(ColourMode::truecolor, 25, 80, seed + 100);
+    runRandomSession(ColourDepth::indexed16, 25, 80, seed);
+    runRandomSession(ColourDepth::truecolor, 25, 80, seed + 100);
   }
 }
 
 TEST(TerminalPainter, SmallerTerminalShowsThePartThatFitsIntact) {
   for (unsigned seed = 1; seed <= 4; ++seed) {
-    runRandomSession(ColourMode::ansi16, 24, 80, seed);
-    runRandomSession(ColourMode::ansi16, 20, 60, seed + 10);
-    runRandomSession(ColourMode::truecolor, 10, 79, seed + 20);
+    runRandomSession(ColourDepth::indexed16, 24, 80, seed);
+    runRandomSession(ColourDepth::indexed16, 20, 60, seed + 10);
+    runRandomSession(ColourDepth::truecolor, 10, 79, seed + 20);
   }
 }
 
@@ -93,7 +93,7 @@ TEST(TerminalPainter, LargerTerminalIsBlankedOutsideTheScreen) {
   TextConsole console;
   console.setColour(7, 1, 1);
   console.clearScreen();
-  TerminalPainter painter(ColourMode::ansi16, 40, 120);
+  TerminalPainter painter(ColourDepth::indexed16, 40, 120);
   terminal.feed(TerminalPainter::takeOverSequence());
   terminal.feed(painter.paint(console));
   expectTerminalShowsModel(terminal, console);
@@ -110,7 +110,7 @@ TEST(TerminalPainter, EveryCodeShowsAsItsGlyphNeverAsAControl) {
     console.locate(1 + code / 80, 1 + code % 80);
     console.printText(std::string(1, static_cast<char>(code)), Ending::none);
   }
-  TerminalPainter painter(ColourMode::ansi16, 25, 80);
+  TerminalPainter painter(ColourDepth::indexed16, 25, 80);
   const std::string bytes = painter.paint(console);
   EmulatedTerminal terminal(25, 80);
   terminal.feed(TerminalPainter::takeOverSequence());
@@ -134,7 +134,7 @@ TEST(TerminalPainter, OnlyChangedCellsAreWritten) {
   console.clearScreen();
   console.locate(3, 1);
   for (int i = 0; i < 100; ++i) console.printText("NAME" + std::to_string(i), Ending::zone);
-  TerminalPainter painter(ColourMode::ansi16, 25, 80);
+  TerminalPainter painter(ColourDepth::indexed16, 25, 80);
   const std::string full = painter.paint(console);
   EXPECT_GT(full.size(), 2000u);
   EXPECT_EQ(painter.paint(console), "") << "nothing changed, nothing written";
@@ -154,16 +154,16 @@ TEST(TerminalPainter, OnlyChangedCellsAreWritten) {
   EXPECT_LE(move.size(), 50u) << move;
 }
 
-TEST(TerminalPainter, InvalidateAndResizeRepaintEverything) {
+TEST(TerminalPainter, ResizeRepaintsEverything) {
   TextConsole console;
   console.setColour(14, 1, 1);
   console.clearScreen();
   console.printText("hello", Ending::none);
-  TerminalPainter painter(ColourMode::ansi16, 25, 80);
+  TerminalPainter painter(ColourDepth::indexed16, 25, 80);
   EmulatedTerminal terminal(25, 80);
   terminal.feed(painter.paint(console));
   terminal.feed("\x1b[H\x1b[2Jchild output");
-  painter.invalidate();
+  painter.resize(25, 80);
   terminal.feed(painter.paint(console));
   expectTerminalShowsModel(terminal, console);
 
@@ -181,12 +181,13 @@ TEST(TerminalPainter, VisibleCursorStandsAtThePrintPositionAndReleaseRestoresMod
   console.printText(std::string(80, '\xc4'), Ending::none);
   console.printText("done", Ending::line);
   console.setCursorVisible(true);
-  TerminalPainter painter(ColourMode::ansi16, 25, 80);
+  TerminalPainter painter(ColourDepth::indexed16, 25, 80);
   EmulatedTerminal terminal(25, 80);
   terminal.feed(TerminalPainter::takeOverSequence());
   EXPECT_FALSE(terminal.autowrap());
   terminal.feed(painter.paint(console));
-  terminal.feed(painter.release());
+  terminal.feed(TerminalPainter::handBackSequence());
+  painter.handedBack();
   EXPECT_TRUE(terminal.cursorVisible());
   EXPECT_TRUE(terminal.autowrap());
   EXPECT_EQ(terminal.cursorRow(), 4);
@@ -195,11 +196,22 @@ TEST(TerminalPainter, VisibleCursorStandsAtThePrintPositionAndReleaseRestoresMod
   EXPECT_EQ(terminal.foreground(4, 1), -1) << "the prompt gets the terminal's own colours";
 }
 
-TEST(ColourMode, TruecolorOnlyWhenAdvertised) {
-  EXPECT_EQ(colourModeFromEnvironment("truecolor"), ColourMode::truecolor);
-  EXPECT_EQ(colourModeFromEnvironment("24bit"), ColourMode::truecolor);
-  EXPECT_EQ(colourModeFromEnvironment("yes"), ColourMode::ansi16);
-  EXPECT_EQ(colourModeFromEnvironment(nullptr), ColourMode::ansi16);
+TEST(ColourDepth, AsTheTerminalAdvertisesIt) {
+  const struct {
+    const char* colorterm;
+    const char* term;
+    ColourDepth depth;
+  } cases[] = {
+      {"truecolor", "xterm", ColourDepth::truecolor},
+      {"24bit", "xterm-256color", ColourDepth::truecolor},
+      {"yes", "xterm-256color", ColourDepth::indexed256},
+      {nullptr, "screen-256color", ColourDepth::indexed256},
+      {"yes", "xterm", ColourDepth::indexed16},
+      {nullptr, nullptr, ColourDepth::indexed16},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(colourDepthFrom(c.colorterm, c.term), c.depth) << (c.colorterm ? c.colorterm : "-") << " " << (c.term ? c.term : "-");
+  }
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "console/service_failure.h"
+#include "dos/service_failure.h"
 
 namespace movirak {
 namespace {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "fli/little_endian.h"
 #include "fli/fli_encoder.h"
 #include "fli/fli_fixtures.h"
 #include "fli/rgb_frames.h"
@@ -19,10 +20,7 @@ std::vector<std::uint8_t> prefixed(std::vector<std::uint8_t> file) {
   // An FLC prefix chunk before frame 1, which players skip.
   const std::vector<std::uint8_t> chunk = {14, 0, 0, 0, 0x00, 0xF1, 0, 0, 1, 2, 3, 4, 5, 6};
   file.insert(file.begin() + headerSize, chunk.begin(), chunk.end());
-  file[0] = static_cast<std::uint8_t>(file.size());
-  file[1] = static_cast<std::uint8_t>(file.size() >> 8);
-  file[2] = static_cast<std::uint8_t>(file.size() >> 16);
-  file[3] = static_cast<std::uint8_t>(file.size() >> 24);
+  setU32(file, 0, file.size());
   return file;
 }
 

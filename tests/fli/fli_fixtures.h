@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fli/fli_format.h"
+#include "fli/little_endian.h"
 
 namespace movirak::fli::testing {
 
@@ -71,8 +72,8 @@ inline std::vector<Picture> mixedFrames(std::mt19937& random, std::uint16_t widt
 // The chunk types found in a file's frames.
 inline std::vector<std::uint16_t> chunkTypes(const std::vector<std::uint8_t>& file) {
   std::vector<std::uint16_t> types;
-  const auto u16 = [&](std::size_t at) { return static_cast<std::uint16_t>(file[at] | (file[at + 1] << 8)); };
-  const auto u32 = [&](std::size_t at) { return static_cast<std::uint32_t>(u16(at) | (u16(at + 2) << 16)); };
+  const auto u16 = [&](std::size_t at) { return getU16(file, at); };
+  const auto u32 = [&](std::size_t at) { return getU32(file, at); };
   for (std::size_t at = headerSize; at + 6 <= file.size();) {
     const std::uint32_t size = u32(at);
     types.push_back(u16(at + 4));
@@ -92,24 +93,17 @@ inline std::vector<std::uint16_t> chunkTypes(const std::vector<std::uint8_t>& fi
 // Inserts a chunk of the given type and payload as the first chunk of frame number (1-based).
 inline std::vector<std::uint8_t> withExtraChunk(std::vector<std::uint8_t> file, int frame, std::uint16_t type,
                                                 const std::vector<std::uint8_t>& payload) {
-  const auto u32 = [&](std::size_t at) {
-    return static_cast<std::uint32_t>(file[at] | (file[at + 1] << 8) | (file[at + 2] << 16) | (file[at + 3] << 24));
-  };
-  const auto set32 = [&](std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) file[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
-  };
   std::size_t at = headerSize;
-  for (int f = 1; f < frame; ++f) at += u32(at);
-  std::vector<std::uint8_t> chunk(6);
+  for (int f = 1; f < frame; ++f) at += getU32(file, at);
+  std::vector<std::uint8_t> chunk;
   const auto size = static_cast<std::uint32_t>(6 + payload.size());
-  for (int i = 0; i < 4; ++i) chunk[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(size >> (8 * i));
-  chunk[4] = static_cast<std::uint8_t>(type);
-  chunk[5] = static_cast<std::uint8_t>(type >> 8);
+  putU32(chunk, size);
+  putU16(chunk, type);
   chunk.insert(chunk.end(), payload.begin(), payload.end());
   file.insert(file.begin() + static_cast<long>(at + frameHeaderSize), chunk.begin(), chunk.end());
-  set32(at, u32(at) + size);
+  setU32(file, at, getU32(file, at) + size);
   file[at + 6] = static_cast<std::uint8_t>(file[at + 6] + 1);
-  set32(0, static_cast<std::uint32_t>(file.size()));
+  setU32(file, 0, file.size());
   return file;
 }
 

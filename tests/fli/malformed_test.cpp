@@ -1,6 +1,7 @@
 // Damaged and hostile files: a clear message, the frames that decode, no crash.
 #include <gtest/gtest.h>
 
+#include "fli/little_endian.h"
 #include "fli/byte_reader.h"
 #include "fli/fli_decoder.h"
 #include "fli/fli_encoder.h"
@@ -11,19 +12,10 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-void put16(Bytes& b, std::size_t v) {
-  b.push_back(static_cast<std::uint8_t>(v));
-  b.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void put32(Bytes& b, std::size_t v) {
-  put16(b, v & 0xffff);
-  put16(b, v >> 16);
-}
-
 Bytes chunk(std::uint16_t type, const Bytes& data, std::size_t claimedSize = 0) {
   Bytes out;
-  put32(out, claimedSize ? claimedSize : 6 + data.size());
-  put16(out, type);
+  putU32(out, claimedSize ? claimedSize : 6 + data.size());
+  putU16(out, type);
   out.insert(out.end(), data.begin(), data.end());
   return out;
 }
@@ -32,9 +24,9 @@ Bytes frame(const std::vector<Bytes>& chunks, std::size_t claimedChunks = 0, std
   Bytes body;
   for (const Bytes& c : chunks) body.insert(body.end(), c.begin(), c.end());
   Bytes out;
-  put32(out, claimedSize ? claimedSize : 16 + body.size());
-  put16(out, 0xF1FA);
-  put16(out, claimedChunks ? claimedChunks : chunks.size());
+  putU32(out, claimedSize ? claimedSize : 16 + body.size());
+  putU16(out, 0xF1FA);
+  putU16(out, claimedChunks ? claimedChunks : chunks.size());
   out.resize(16, 0);
   out.insert(out.end(), body.begin(), body.end());
   return out;
@@ -43,17 +35,13 @@ Bytes frame(const std::vector<Bytes>& chunks, std::size_t claimedChunks = 0, std
 // An FLC header for a 16 x 8 picture of the given number of frames, then the frames.
 Bytes file(const std::vector<Bytes>& frames, std::size_t frameCount = 0, std::uint16_t width = 16,
            std::uint16_t height = 8, std::uint16_t depth = 8, std::uint16_t magic = 0xAF12) {
-  Bytes out(128, 0);
-  out[4] = static_cast<std::uint8_t>(magic);
-  out[5] = static_cast<std::uint8_t>(magic >> 8);
-  const std::size_t count = frameCount ? frameCount : frames.size();
-  out[6] = static_cast<std::uint8_t>(count);
-  out[7] = static_cast<std::uint8_t>(count >> 8);
-  out[8] = static_cast<std::uint8_t>(width);
-  out[9] = static_cast<std::uint8_t>(width >> 8);
-  out[10] = static_cast<std::uint8_t>(height);
-  out[11] = static_cast<std::uint8_t>(height >> 8);
-  out[12] = static_cast<std::uint8_t>(depth);
+  Bytes out(4, 0);
+  putU16(out, magic);
+  putU16(out, frameCount ? frameCount : frames.size());
+  putU16(out, width);
+  putU16(out, height);
+  putU16(out, depth);
+  out.resize(128, 0);
   out[16] = 50;
   for (const Bytes& f : frames) out.insert(out.end(), f.begin(), f.end());
   return out;

@@ -1,37 +1,26 @@
 #include "picker/file_list.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-
-#include "console/service_failure.h"
-#include "picker/fake_console.h"
+#include "dos/service_failure.h"
+#include "picker/fake_picker.h"
 #include "picker/listing_record.h"
-#include "support/temp_dir.h"
 
 namespace movirak {
 namespace {
 
-namespace fs = std::filesystem;
-using testing::FakeServices;
-using testing::TempDir;
+using testing::FakePicker;
 
 const std::string heading =
     "\r\n Volume in drive C has no label\r\n Volume Serial Number is 1A2B-3C4D\r\n Directory of C:\\ANIMS\r\n";
 
-// Runs buildFileList in a fresh folder where the "interpreter" writes listing into "~".
+// Runs buildFileList where the "interpreter" writes listing into "~".
 class BuildFileList : public ::testing::Test {
  protected:
-  void SetUp() override {
-    previous_ = fs::current_path();
-    fs::current_path(dir_.path());
-  }
-  void TearDown() override { fs::current_path(previous_); }
+  bool scratchExists() const { return fake_.services.files.contains("~"); }
 
   std::vector<std::string> build(const std::string& listing) {
-    fake_.commands.action = [listing](std::string_view) { std::ofstream("~", std::ios::binary) << listing; };
+    fake_.services.action = [this, listing](std::string_view) { fake_.services.files["~"] = listing; };
     buildFileList(fake_.picker);
     return names();
   }
@@ -48,9 +37,7 @@ class BuildFileList : public ::testing::Test {
     return std::nullopt;
   }
 
-  TempDir dir_;
-  FakeServices fake_;
-  fs::path previous_;
+  FakePicker fake_;
 };
 
 TEST(ListingRecord, RecordRules) {
@@ -81,8 +68,8 @@ TEST_F(BuildFileList, RunsTheListingAndKeepsTheEntries) {
                          "        3 file(s)     123461 bytes\r\n"
                          "                1234567890 bytes free\r\n");
   EXPECT_EQ(got, (std::vector<std::string>{"DRAGON", "lower"}));
-  EXPECT_EQ(fake_.commands.lines, (std::vector<std::string>{"DIR *.FLI >~"}));
-  EXPECT_FALSE(fs::exists("~")) << "the scratch file is deleted";
+  EXPECT_EQ(fake_.services.lines, (std::vector<std::string>{"DIR *.FLI >~"}));
+  EXPECT_FALSE(scratchExists()) << "the scratch file is deleted";
   EXPECT_EQ(testing::rowText(fake_.console, 21).substr(27, 23), "\xba Reading Flick Files \xba");
 }
 
@@ -112,11 +99,11 @@ TEST_F(BuildFileList, EdgesOfTheRecordRules) {
 
 TEST_F(BuildFileList, TooShortOrMissingListingFails) {
   EXPECT_EQ(failureOf("1\r\n2\r\n3\r\n4\r\n"), FailureCode::inputPastEnd);
-  EXPECT_TRUE(fs::exists("~")) << "a failed listing is left on disk";
-  fs::remove("~");
-  fake_.files.closeAll();
+  EXPECT_TRUE(scratchExists()) << "a failed listing is left on disk";
+  fake_.services.files.clear();
+  fake_.services.closeAll();
 
-  fake_.commands.action = nullptr;
+  fake_.services.action = nullptr;
   try {
     buildFileList(fake_.picker);
     ADD_FAILURE() << "no listing, no failure";
@@ -135,23 +122,15 @@ TEST_F(BuildFileList, MoreThan999EntriesFillTheListAndReadTheRest) {
   const auto got = build(listing);
   ASSERT_EQ(got.size(), 999u);
   EXPECT_EQ(got.back(), "N0998");
-  EXPECT_FALSE(fs::exists("~"));
+  EXPECT_FALSE(scratchExists());
   EXPECT_TRUE(fake_.picker.state.fileList[0].empty()) << "slot 0 stays empty";
 }
 
 TEST_F(BuildFileList, ExistingTildeIsNeverTouched) {
-  std::ofstream("~") << "mine";
+  fake_.services.files["~"] = "mine";
   EXPECT_EQ(failureOf(heading + "\r\n"), FailureCode::fileAlreadyExists);
-  EXPECT_TRUE(fake_.commands.lines.empty()) << "the listing does not run";
-  std::ifstream in("~");
-  std::string kept;
-  std::getline(in, kept);
-  EXPECT_EQ(kept, "mine");
-
-  fs::remove("~");
-  fs::create_symlink("/nonexistent/target", "~");
-  EXPECT_EQ(failureOf(heading + "\r\n"), FailureCode::fileAlreadyExists);
-  EXPECT_TRUE(fs::is_symlink(fs::symlink_status("~")));
+  EXPECT_TRUE(fake_.services.lines.empty()) << "the listing does not run";
+  EXPECT_EQ(fake_.services.files["~"], "mine");
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "console/service_failure.h"
-#include "picker/fake_console.h"
+#include "dos/service_failure.h"
+#include "picker/fake_picker.h"
 #include "picker/grid_layout.h"
 #include "picker/program_frame.h"
 #include "picker/screens.h"
@@ -11,7 +11,7 @@
 namespace movirak {
 namespace {
 
-using testing::FakeServices;
+using testing::FakePicker;
 using testing::rowText;
 
 const KeyString right = extendedKey(Scan::right), left = extendedKey(Scan::left), up = extendedKey(Scan::up),
@@ -19,7 +19,7 @@ const KeyString right = extendedKey(Scan::right), left = extendedKey(Scan::left)
                 enter = "\r", escape = "\x1b";
 
 // A picker with count names NAME1..NAMEn, ready for the menu.
-void prepare(FakeServices& fake, int count) {
+void prepare(FakePicker& fake, int count) {
   ProgramState& state = fake.picker.state;
   state.title = titleText;
   state.keys = {enter, escape, up, down, left, right, home, end};
@@ -29,7 +29,7 @@ void prepare(FakeServices& fake, int count) {
 }
 
 // Runs the menu on the keys until they run out; the selection then.
-int selectionAfter(FakeServices& fake, std::initializer_list<KeyString> keys) {
+int selectionAfter(FakePicker& fake, std::initializer_list<KeyString> keys) {
   fake.keys.keys.assign(keys.begin(), keys.end());
   EXPECT_THROW(runMenu(fake.picker), InputExhausted);
   return fake.picker.state.selection;
@@ -86,7 +86,7 @@ TEST(Menu, KeysMoveTheSelectionAsTheTableSays) {
       {0, {right, home}, 1},     {100, {end, down}, 5},
   };
   for (const auto& c : cases) {
-    FakeServices fake;
+    FakePicker fake;
     prepare(fake, c.count);
     fake.keys.keys.assign(c.keys.begin(), c.keys.end());
     EXPECT_THROW(runMenu(fake.picker), InputExhausted);
@@ -95,7 +95,7 @@ TEST(Menu, KeysMoveTheSelectionAsTheTableSays) {
 }
 
 TEST(Menu, DrawsTheGridAndAnEightColumnBar) {
-  FakeServices fake;
+  FakePicker fake;
   prepare(fake, 7);
   fake.picker.state.fileList[2] = "ABCDEFGH";
   selectionAfter(fake, {right});
@@ -112,14 +112,14 @@ TEST(Menu, DrawsTheGridAndAnEightColumnBar) {
 }
 
 TEST(Menu, ShortNameGetsBlankFillAndEmptyListAnEightBlankBar) {
-  FakeServices fake;
+  FakePicker fake;
   prepare(fake, 1);
   fake.picker.state.fileList[1] = "ABC";
   selectionAfter(fake, {});
   for (int column = 1; column <= 8; ++column) EXPECT_EQ(fake.console.cell(3, column).attribute, 0x4F);
   EXPECT_EQ(fake.console.cell(3, 9).attribute, 0x17);
 
-  FakeServices empty;
+  FakePicker empty;
   prepare(empty, 0);
   selectionAfter(empty, {});
   EXPECT_EQ(rowText(empty.console, 3), std::string(80, ' '));
@@ -127,34 +127,41 @@ TEST(Menu, ShortNameGetsBlankFillAndEmptyListAnEightBlankBar) {
 }
 
 TEST(Menu, EnterRunsThePlayerAndDrawsAFreshMenu) {
-  FakeServices fake;
+  FakePicker fake;
   prepare(fake, 12);
   EXPECT_EQ(selectionAfter(fake, {right, right, enter}), 1) << "back on the first entry";
-  EXPECT_EQ(fake.commands.lines, (std::vector<std::string>{"QUICKFLI NAME3.FLI"}));
+  EXPECT_EQ(fake.services.lines, (std::vector<std::string>{"QUICKFLI NAME3.FLI"}));
   EXPECT_EQ(fake.console.cell(3, 29).attribute, 0x17);
   EXPECT_EQ(fake.console.cell(3, 1).attribute, 0x4F);
 
-  FakeServices empty;
+  FakePicker empty;
   prepare(empty, 0);
   selectionAfter(empty, {enter});
-  EXPECT_EQ(empty.commands.lines, (std::vector<std::string>{"QUICKFLI .FLI"}));
+  EXPECT_EQ(empty.services.lines, (std::vector<std::string>{"QUICKFLI .FLI"}));
 }
 
 TEST(Menu, UnsafeNameIsNeverHandedOver) {
   for (const std::string name : {"A B", "A>B", "A|B", "A&B", "A^B", "A%B", "A;B", "A,B", "A=B", "A\"B", "A<B",
                                  "A\tB", "A\x01" "B", "A\x7f"}) {
-    FakeServices fake;
+    FakePicker fake;
     prepare(fake, 2);
     fake.picker.state.fileList[1] = name;
     EXPECT_EQ(selectionAfter(fake, {enter, right}), 2) << "the menu stays as it is";
-    EXPECT_TRUE(fake.commands.lines.empty()) << name;
+    EXPECT_TRUE(fake.services.lines.empty()) << name;
   }
-  EXPECT_TRUE(isSafeName("DRAGON"));
-  EXPECT_TRUE(isSafeName("d\xe9j\xe0~!"));
+}
+
+TEST(Menu, TheScreenIsShownBeforeEveryWaitForAKey) {
+  FakePicker fake;
+  prepare(fake, 4);
+  fake.keys.keys = {KeyString{}, right, KeyString{}, escape};
+  EXPECT_THROW(runMenu(fake.picker), RunEnded);
+  EXPECT_EQ(fake.keys.awaits, 2);
+  EXPECT_EQ(fake.output.presents, 2);
 }
 
 TEST(Menu, EscEndsOnTheFarewellScreen) {
-  FakeServices fake;
+  FakePicker fake;
   prepare(fake, 4);
   fake.keys.keys = {right, escape};
   EXPECT_THROW(runMenu(fake.picker), RunEnded);
@@ -167,7 +174,7 @@ TEST(Menu, PositionsWithoutAPlaceTakeTheErrorRoute) {
     std::vector<KeyString> keys;
   } cases[] = {{0, {end}}, {0, {left}}, {101, {end}}, {105, {end, up, down}}, {150, {left}}};
   for (const auto& c : cases) {
-    FakeServices fake;
+    FakePicker fake;
     prepare(fake, c.count);
     fake.keys.keys.assign(c.keys.begin(), c.keys.end());
     try {
@@ -182,7 +189,7 @@ TEST(Menu, PositionsWithoutAPlaceTakeTheErrorRoute) {
 }
 
 TEST(Menu, ManyNamesScrollTheScreenButTheBarKeepsItsPlaces) {
-  FakeServices fake;
+  FakePicker fake;
   prepare(fake, 115);
   selectionAfter(fake, {right});
   // The 110th name needs a new line on row 24: the title has scrolled away.
@@ -193,11 +200,11 @@ TEST(Menu, ManyNamesScrollTheScreenButTheBarKeepsItsPlaces) {
 }
 
 TEST(ErrorRoute, FailureDeepInsideEndsOnTheNoFilesScreen) {
-  FakeServices fake;
-  fake.commands.action = [](std::string_view) { throw ServiceFailure(FailureCode::illegalFunctionCall); };
+  FakePicker fake;
+  fake.services.action = [](std::string_view) { throw ServiceFailure(FailureCode::illegalFunctionCall); };
   runPicker(fake.picker);
   EXPECT_EQ(rowText(fake.console, 3).substr(0, 19), "No Fli Files Found.");
-  EXPECT_EQ(fake.commands.lines, (std::vector<std::string>{"DIR *.FLI >~"}));
+  EXPECT_EQ(fake.services.lines, (std::vector<std::string>{"DIR *.FLI >~"}));
 }
 
 }  // namespace

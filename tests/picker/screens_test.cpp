@@ -4,30 +4,21 @@
 
 #include <string>
 
-#include "picker/fake_console.h"
-#include "console/service_failure.h"
-#include "support/temp_dir.h"
+#include "picker/fake_picker.h"
+#include "dos/service_failure.h"
 
 namespace movirak {
 namespace {
 
-using testing::FakeServices;
-using testing::TempDir;
+using testing::FakePicker;
 
 // A channel left open, as a failure in the middle of reading would leave it.
-void openScratch(FakeServices& fake, const TempDir& dir) {
-  dir.write("~", "x\r\n");
-  fake.files.openInput(1, dir.file("~"));
+void openScratch(FakePicker& fake) {
+  fake.services.files["~"] = "x\r\n";
+  fake.services.openInput(1, "~");
 }
 
-bool channelClosed(FakeServices& fake) {
-  try {
-    fake.files.atEnd(1);
-  } catch (const ServiceFailure&) {
-    return true;
-  }
-  return false;
-}
+bool channelClosed(const FakePicker& fake) { return !fake.services.isOpen(1); }
 using testing::rowText;
 
 int firstNonBlank(const TextConsole& console, int row) {
@@ -114,9 +105,8 @@ TEST(DrawMessageBox, SecondBoxCoversTheFirst) {
 }
 
 TEST(ClosingScreens, NoFilesScreenExactly) {
-  FakeServices fake;
-  TempDir dir;
-  openScratch(fake, dir);
+  FakePicker fake;
+  openScratch(fake);
   fake.console.setColour(7, 1, 1);
   fake.console.clearScreen();
   EXPECT_THROW(showNoFilesScreen(fake.picker), RunEnded);
@@ -137,9 +127,8 @@ TEST(ClosingScreens, NoFilesScreenExactly) {
 }
 
 TEST(ClosingScreens, FarewellScreenExactly) {
-  FakeServices fake;
-  TempDir dir;
-  openScratch(fake, dir);
+  FakePicker fake;
+  openScratch(fake);
   EXPECT_THROW(showFarewellScreen(fake.picker), RunEnded);
   const TextConsole& c = fake.console;
   EXPECT_EQ(rowText(c, 1).substr(0, 14), "M O V I R A K ");

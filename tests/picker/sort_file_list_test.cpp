@@ -4,15 +4,15 @@
 
 #include <random>
 
-#include "picker/fake_console.h"
+#include "picker/fake_picker.h"
 
 namespace movirak {
 namespace {
 
-using testing::FakeServices;
+using testing::FakePicker;
 
 std::vector<std::string> sorted(const std::vector<std::string>& names) {
-  FakeServices fake;
+  FakePicker fake;
   fake.picker.state.count = static_cast<int>(names.size());
   std::copy(names.begin(), names.end(), fake.picker.state.fileList.begin() + 1);
   sortFileList(fake.picker);

@@ -1,12 +1,12 @@
-#include "console/command_runner.h"
+#include "dos/interpreter_runner.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "console/console_handover.h"
-#include "console/service_failure.h"
+#include "dos/console_handover.h"
+#include "dos/service_failure.h"
 #include "support/temp_dir.h"
 
 namespace movirak {

@@ -1,4 +1,4 @@
-#include "console/file_channels.h"
+#include "dos/file_channels.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "console/service_failure.h"
+#include "dos/service_failure.h"
 #include "support/temp_dir.h"
 
 namespace movirak {
@@ -119,6 +119,19 @@ TEST(FileChannels, DeleteFilesFailures) {
   files.deleteFiles(dir.file("~"));
   EXPECT_FALSE(fs::exists(dir.path() / "~"));
   EXPECT_TRUE(fs::exists(dir.path() / "RO"));
+}
+
+TEST(FileChannels, RefuseExistingSeesFilesAndLinksAlikeAndTouchesNothing) {
+  TempDir dir;
+  FileChannels files;
+  EXPECT_EQ(failureOf([&] { files.refuseExisting(dir.file("~")); }), std::nullopt);
+  dir.write("~", "mine");
+  EXPECT_EQ(failureOf([&] { files.refuseExisting(dir.file("~")); }), FailureCode::fileAlreadyExists);
+  EXPECT_EQ(dir.read("~"), "mine");
+  fs::remove(dir.path() / "~");
+  fs::create_symlink("/nonexistent/target", dir.path() / "~");
+  EXPECT_EQ(failureOf([&] { files.refuseExisting(dir.file("~")); }), FailureCode::fileAlreadyExists);
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir.path() / "~")));
 }
 
 }  // namespace

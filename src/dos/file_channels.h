@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/field_reader.h"
+#include "dos/field_reader.h"
 
 namespace movirak {
 

@@ -1,8 +1,8 @@
-#include "command/command_line.h"
+#include "dos/command_line.h"
 
 #include <gtest/gtest.h>
 
-namespace movirak::command {
+namespace movirak {
 namespace {
 
 TEST(CommandLine, RedirectionsAnywhereWithOrWithoutBlank) {
@@ -40,5 +40,27 @@ TEST(CommandLine, PipesAndMissingNamesAreRefused) {
   }
 }
 
+// What the menu may hand over is exactly what the interpreter reads back as
+// the one argument it was: every byte, inside a name, both ways.
+TEST(CommandLine, SafeArgumentsAreReadBackWhole) {
+  for (int byte = 1; byte < 256; ++byte) {
+    const std::string name = std::string("A") + static_cast<char>(byte) + "B.FLI";
+    const auto parsed = parseCommandLine("QUICKFLI " + name);
+    const CommandLine* line = std::get_if<CommandLine>(&parsed);
+    const bool readBackWhole = line && line->command == "QUICKFLI" && line->arguments == std::vector{name} &&
+                               !line->input && !line->output;
+    if (isSafeArgument(name)) {
+      EXPECT_TRUE(readBackWhole) << "byte " << byte;
+    }
+  }
+  for (const std::string_view refused : {"A B", "A>B", "A|B", "A&B", "A^B", "A%B", "A;B", "A,B", "A=B", "A\"B",
+                                         "A<B", "A\tB", "A\x01" "B", "A\x7f"}) {
+    EXPECT_FALSE(isSafeArgument(refused)) << refused;
+  }
+  EXPECT_TRUE(isSafeArgument("DRAGON"));
+  EXPECT_TRUE(isSafeArgument("d\xe9j\xe0~!"));
+  EXPECT_TRUE(isSafeArgument("")) << "an empty name is one empty part of the argument";
+}
+
 }  // namespace
-}  // namespace movirak::command
+}  // namespace movirak

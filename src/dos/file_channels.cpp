@@ -1,6 +1,5 @@
-#include "console/file_channels.h"
+#include "dos/file_channels.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,8 +7,10 @@
 #include <cerrno>
 #include <vector>
 
-#include "console/dos_name.h"
-#include "console/service_failure.h"
+#include "base/folder_names.h"
+#include "base/unique_fd.h"
+#include "dos/dos_name.h"
+#include "dos/service_failure.h"
 
 namespace movirak {
 
@@ -58,28 +59,25 @@ bool folderExists(const std::string& folder) {
 
 class FileSource final : public ByteSource {
  public:
-  explicit FileSource(int fd) : fd_(fd) {}
-  ~FileSource() override { ::close(fd_); }
-  FileSource(const FileSource&) = delete;
-  FileSource& operator=(const FileSource&) = delete;
+  explicit FileSource(UniqueFd fd) : fd_(std::move(fd)) {}
 
   std::size_t read(char* buffer, std::size_t size) override {
     while (true) {
-      const ssize_t n = ::read(fd_, buffer, size);
+      const ssize_t n = ::read(fd_.get(), buffer, size);
       if (n >= 0) return static_cast<std::size_t>(n);
       if (errno != EINTR) fail(FailureCode::deviceIoError);
     }
   }
-  int fd() const { return fd_; }
 
  private:
-  int fd_;
+  UniqueFd fd_;
 };
 
 }  // namespace
 
 struct FileChannels::OpenFile {
-  explicit OpenFile(int fd, const struct stat& st) : source(fd), reader(source), device(st.st_dev), inode(st.st_ino) {}
+  OpenFile(UniqueFd fd, const struct stat& st)
+      : source(std::move(fd)), reader(source), device(st.st_dev), inode(st.st_ino) {}
   FileSource source;
   FieldReader reader;
   dev_t device;
@@ -95,19 +93,17 @@ void FileChannels::openInput(int channel, std::string_view name) {
   if (channels_[static_cast<std::size_t>(channel)]) fail(FailureCode::fileAlreadyOpen);
   const std::string path(name);
   // Non-blocking, so that a FIFO in the file's place cannot hang the open.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (!fd) {
     const int error = errno;
     if (error == ENOENT && !folderExists(splitPath(name).first)) fail(FailureCode::pathNotFound);
     fail(openFailure(error));
   }
   struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    fail(FailureCode::pathFileAccessError);
-  }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  channels_[static_cast<std::size_t>(channel)] = std::make_unique<OpenFile>(fd, st);
+  if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) fail(FailureCode::pathFileAccessError);
+  const int status = fcntl(fd.get(), F_GETFL);
+  if (status < 0 || fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0) fail(FailureCode::deviceIoError);
+  channels_[static_cast<std::size_t>(channel)] = std::make_unique<OpenFile>(std::move(fd), st);
 }
 
 FileChannels::OpenFile& FileChannels::openFile(int channel) {
@@ -149,14 +145,12 @@ void FileChannels::deleteFiles(std::string_view name) {
 
   std::vector<std::string> matches;
   if (hasWildcard(pattern)) {
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) fail(FailureCode::pathFileAccessError);
-    while (const dirent* entry = readdir(dir)) {
-      const std::string_view entryName = entry->d_name;
+    const auto names = folderNames(folder);
+    if (!names) fail(FailureCode::pathFileAccessError);
+    for (const std::string& entryName : *names) {
       if (entryName.empty() || entryName[0] == '.') continue;  // hidden, or . and ..
-      if (isDosName(entryName) && matchesDosPattern(pattern, entryName)) matches.emplace_back(entryName);
+      if (isDosName(entryName) && matchesDosPattern(pattern, entryName)) matches.push_back(entryName);
     }
-    closedir(dir);
   } else if (!pattern.empty() && pattern[0] != '.') {
     matches.push_back(pattern);
   }

@@ -46,14 +46,4 @@ class FieldReader {
   bool sawEndOfFile_ = false;
 };
 
-// A ByteSource over bytes in memory.
-class MemorySource final : public ByteSource {
- public:
-  explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
-  std::size_t read(char* buffer, std::size_t size) override;
-
- private:
-  std::string_view bytes_;
-};
-
 }  // namespace movirak

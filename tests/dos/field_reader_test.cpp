@@ -1,14 +1,17 @@
-#include "console/field_reader.h"
+#include "dos/field_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "console/service_failure.h"
+#include "dos/service_failure.h"
+#include "support/memory_source.h"
 
 namespace movirak {
 namespace {
+
+using testing::MemorySource;
 
 struct Reading {
   std::vector<std::string> fields;

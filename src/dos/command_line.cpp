@@ -1,6 +1,6 @@
-#include "command/command_line.h"
+#include "dos/command_line.h"
 
-namespace movirak::command {
+namespace movirak {
 
 namespace {
 
@@ -8,17 +8,25 @@ bool isSeparator(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
+bool splitsCommandLine(char c) { return isSeparator(c) || c == '<' || c == '>' || c == '|'; }
+
+bool isSafeArgument(std::string_view text) {
+  static constexpr std::string_view special = "\"&^%;,=";
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7f || splitsCommandLine(c) || special.find(c) != std::string_view::npos) return false;
+  }
+  return true;
+}
+
 std::variant<CommandLine, ParseError> parseCommandLine(std::string_view text) {
   CommandLine line;
   std::vector<std::string> words;
   std::size_t i = 0;
-  const auto readName = [&]() {
-    while (i < text.size() && isSeparator(text[i])) ++i;
-    std::string name;
-    while (i < text.size() && !isSeparator(text[i]) && text[i] != '<' && text[i] != '>' && text[i] != '|') {
-      name += text[i++];
-    }
-    return name;
+  const auto readWord = [&]() {
+    std::string word;
+    while (i < text.size() && !splitsCommandLine(text[i])) word += text[i++];
+    return word;
   };
   while (i < text.size()) {
     const char c = text[i];
@@ -35,7 +43,8 @@ std::variant<CommandLine, ParseError> parseCommandLine(std::string_view text) {
         ++i;
       }
       // The name is taken literally: "~" is a file called "~".
-      std::string name = readName();
+      while (i < text.size() && isSeparator(text[i])) ++i;
+      std::string name = readWord();
       if (name.empty()) return ParseError{"Syntax error"};
       if (isOutput) {
         line.output = std::move(name);
@@ -44,11 +53,7 @@ std::variant<CommandLine, ParseError> parseCommandLine(std::string_view text) {
         line.input = std::move(name);
       }
     } else {
-      std::string word;
-      while (i < text.size() && !isSeparator(text[i]) && text[i] != '<' && text[i] != '>' && text[i] != '|') {
-        word += text[i++];
-      }
-      words.push_back(std::move(word));
+      words.push_back(readWord());
     }
   }
   if (!words.empty()) {
@@ -58,4 +63,4 @@ std::variant<CommandLine, ParseError> parseCommandLine(std::string_view text) {
   return line;
 }
 
-}  // namespace movirak::command
+}  // namespace movirak

@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-namespace movirak::command {
+namespace movirak {
 
 // One command line as DOS's interpreter reads it: the command, its
 // arguments split at blanks and tabs, and the redirections found anywhere.
@@ -24,4 +24,13 @@ struct ParseError {
 
 std::variant<CommandLine, ParseError> parseCommandLine(std::string_view text);
 
-}  // namespace movirak::command
+// True for the bytes that end a word: blanks, tabs, redirections and pipes.
+bool splitsCommandLine(char c);
+
+// True for a text that parseCommandLine takes as one whole argument and that
+// no DOS interpreter would read specially: nothing in it splits the line,
+// quotes, escapes, chains commands or expands a variable, and it holds no
+// control character.
+bool isSafeArgument(std::string_view text);
+
+}  // namespace movirak

@@ -1,13 +1,13 @@
-#include "console/dos_name.h"
+#include "dos/dos_name.h"
 
 #include <array>
 #include <string>
 
+#include "base/ascii.h"
+
 namespace movirak {
 
 namespace {
-
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 bool isDosNameCharacter(char c) {
   const auto u = static_cast<unsigned char>(c);
@@ -29,7 +29,7 @@ std::array<char, 11> fcbForm(std::string_view pattern) {
         for (std::size_t j = i; j < width; ++j) form[at + j] = '?';
         return;
       }
-      form[at + i] = upper(part[i]);
+      form[at + i] = asciiUpper(part[i]);
     }
   };
   fill(base, 0, 8);

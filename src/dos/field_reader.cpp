@@ -1,8 +1,6 @@
-#include "console/field_reader.h"
+#include "dos/field_reader.h"
 
-#include <algorithm>
-
-#include "console/service_failure.h"
+#include "dos/service_failure.h"
 
 namespace movirak {
 
@@ -22,12 +20,6 @@ void keep(std::string& value, char c) {
 
 }  // namespace
 
-std::size_t MemorySource::read(char* buffer, std::size_t size) {
-  const std::size_t n = std::min(size, bytes_.size());
-  std::copy_n(bytes_.begin(), n, buffer);
-  bytes_.remove_prefix(n);
-  return n;
-}
 
 std::optional<char> FieldReader::peek() {
   if (position_ == filled_) {

@@ -7,25 +7,18 @@ namespace movirak {
 
 class ConsoleHandover;
 
-// Runs command lines through the command interpreter.
-class CommandRunner {
- public:
-  virtual ~CommandRunner() = default;
-  virtual void runCommand(std::string_view text) = 0;
-};
-
 // The longest command line the interpreter takes.
 inline constexpr std::size_t longestCommandLine = 124;
 
 // The interpreter that COMSPEC names, or else the bundled one in the running
 // program's own folder, started as "INTERPRETER /C TEXT" with the console
 // handed over while it runs.
-class InterpreterRunner final : public CommandRunner {
+class InterpreterRunner {
  public:
   InterpreterRunner(ConsoleHandover& console, std::string interpreter);
   // Fails with code 5 for a text over 124 characters, or an interpreter that
   // cannot be started (7 when memory is short); the exit status is not examined.
-  void runCommand(std::string_view text) override;
+  void runCommand(std::string_view text);
 
  private:
   ConsoleHandover& console_;

@@ -1,0 +1,18 @@
+#include "console/colour_depth.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace movirak {
+
+ColourDepth colourDepthFrom(const char* colorterm, const char* term) {
+  if (colorterm && (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0)) {
+    return ColourDepth::truecolor;
+  }
+  if (term && std::strstr(term, "256color")) return ColourDepth::indexed256;
+  return ColourDepth::indexed16;
+}
+
+ColourDepth colourDepthFromEnvironment() { return colourDepthFrom(std::getenv("COLORTERM"), std::getenv("TERM")); }
+
+}  // namespace movirak

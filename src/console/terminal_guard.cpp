@@ -1,0 +1,86 @@
+#include "console/terminal_guard.h"
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include "console/signal_bridge.h"
+
+namespace movirak {
+
+TerminalGuard::TerminalGuard(int inputFd, int outputFd) : terminal_(inputFd, outputFd) {}
+
+TerminalGuard::~TerminalGuard() { release(); }
+
+int TerminalGuard::watchSignals() {
+  watchingSignals_ = true;
+  prepareCrashRestore();
+  return signal_bridge::install();
+}
+
+void TerminalGuard::apply(const Change& change) {
+  if (change.rawMode) {
+    if (!terminal_.enterRawMode()) {
+      throw std::runtime_error(std::string("cannot set the terminal's mode: ") + std::strerror(errno));
+    }
+  } else {
+    terminal_.write(change.enter);
+  }
+}
+
+void TerminalGuard::undo(const Change& change) {
+  if (change.rawMode) {
+    terminal_.restoreMode();
+  } else {
+    terminal_.write(change.leave);
+  }
+}
+
+void TerminalGuard::enterRawMode() {
+  const Change change{true, {}, {}};
+  apply(change);
+  changes_.push_back(change);
+  prepareCrashRestore();
+}
+
+void TerminalGuard::setMode(std::string_view enter, std::string_view leave) {
+  // The undo is known before the change reaches the terminal.
+  changes_.push_back(Change{false, std::string(enter), std::string(leave)});
+  prepareCrashRestore();
+  apply(changes_.back());
+}
+
+void TerminalGuard::suspend() {
+  if (suspended_) return;
+  suspended_ = true;
+  for (auto change = changes_.rbegin(); change != changes_.rend(); ++change) undo(*change);
+}
+
+void TerminalGuard::resume() {
+  if (!suspended_) return;
+  suspended_ = false;
+  for (const Change& change : changes_) apply(change);
+}
+
+void TerminalGuard::release() {
+  suspend();
+  changes_.clear();
+  suspended_ = false;
+  if (watchingSignals_) {
+    watchingSignals_ = false;
+    signal_bridge::uninstall();
+  }
+}
+
+void TerminalGuard::prepareCrashRestore() {
+  std::string bytes;
+  bool rawMode = false;
+  for (auto change = changes_.rbegin(); change != changes_.rend(); ++change) {
+    bytes += change->leave;
+    rawMode = rawMode || change->rawMode;
+  }
+  signal_bridge::prepareCrashRestore(terminal_.outputFd(), terminal_.inputFd(),
+                                     rawMode ? terminal_.originalSettings() : nullptr, bytes);
+}
+
+}  // namespace movirak

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/terminal.h"
+
+namespace movirak {
+
+// The terminal taken over by one program. Each change pushes its undo; the
+// undos run in reverse order, and running them twice is harmless. A crash
+// signal writes the same undos, prepared in advance.
+class TerminalGuard {
+ public:
+  TerminalGuard(int inputFd, int outputFd);
+  ~TerminalGuard();
+  TerminalGuard(const TerminalGuard&) = delete;
+  TerminalGuard& operator=(const TerminalGuard&) = delete;
+
+  Terminal& terminal() { return terminal_; }
+
+  // Routes the signals that concern the terminal to the signal bridge until
+  // release(); returns the descriptor that wakes on them.
+  int watchSignals();
+  // Raw keys (Terminal::enterRawMode); throws std::runtime_error when the
+  // terminal refuses, rather than running on in echo mode.
+  void enterRawMode();
+  // Writes enter now and leave when the change is undone.
+  void setMode(std::string_view enter, std::string_view leave);
+
+  // Undoes the terminal changes but keeps them, for resume() to make again:
+  // the terminal in its ordinary state while another program has it.
+  void suspend();
+  void resume();
+  // Undoes every change, the signal routing last.
+  void release();
+
+ private:
+  struct Change {
+    bool rawMode;
+    std::string enter, leave;
+  };
+  void apply(const Change& change);
+  void undo(const Change& change);
+  void prepareCrashRestore();
+
+  Terminal terminal_;
+  std::vector<Change> changes_;
+  bool suspended_ = false;
+  bool watchingSignals_ = false;
+};
+
+}  // namespace movirak

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace movirak {
+
+// What the picker needs from the platform: the command interpreter and the
+// sequential files. Every failure is raised as a ServiceFailure.
+class SystemServices {
+ public:
+  virtual ~SystemServices() = default;
+
+  // Runs text through the command interpreter and waits for it to end.
+  virtual void runCommand(std::string_view text) = 0;
+  virtual void openInput(int channel, std::string_view name) = 0;
+  virtual std::string readField(int channel) = 0;
+  virtual bool atEnd(int channel) = 0;
+  virtual void close(int channel) = 0;
+  virtual void closeAll() = 0;
+  // Deletes every ordinary file that matches name (wildcards allowed).
+  virtual void deleteFiles(std::string_view name) = 0;
+  // Fails with code 58 when anything at all, a link included, is called name.
+  virtual void refuseExisting(std::string_view name) = 0;
+};
+
+}  // namespace movirak
