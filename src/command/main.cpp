@@ -9,7 +9,8 @@
 #include <variant>
 
 #include "base/ascii.h"
-#include "base/own_folder.h"
+#include "base/program_search.h"
+#include "base/version.h"
 #include "base/unique_fd.h"
 #include "command/dir_command.h"
 #include "command/external_command.h"
@@ -48,12 +49,32 @@ int runDir(const CommandLine& line, int outputFd) {
   return listing.entries.empty() ? 1 : 0;
 }
 
+constexpr const char* help =
+    "Carries out one command line, as a DOS command interpreter does.\n"
+    "\n"
+    "MOVIRAK-COMMAND /C command-line\n"
+    "\n"
+    "  /C       carries out the command line, then ends\n"
+    "  /?       shows this help; --version shows the version\n"
+    "\n"
+    "DIR [pattern] lists the files whose 8.3 names match the pattern. Any other\n"
+    "command runs the program of that name from PATH or beside the interpreter.\n"
+    "> file, >> file and < file redirect output and input.\n";
+
 int usage() {
-  std::fputs("usage: movirak-command /C COMMAND\n", stderr);
+  std::fputs("usage: movirak-command /C COMMAND (/? for help)\n", stderr);
   return 2;
 }
 
 int interpret(int argc, char** argv) {
+  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    std::printf("movirak-command %s\n", std::string(movirakVersion).c_str());
+    return 0;
+  }
+  if (argc == 2 && std::string_view(argv[1]) == "/?") {
+    std::fputs(help, stdout);
+    return 0;
+  }
   if (argc < 3 || !equalsIgnoringAsciiCase(argv[1], "/C")) return usage();
   std::string text = argv[2];
   for (int i = 3; i < argc; ++i) text += std::string(" ") + argv[i];
@@ -78,7 +99,7 @@ int interpret(int argc, char** argv) {
   if (equalsIgnoringAsciiCase(line.command, "DIR")) return runDir(line, output.get());
 
   const char* path = std::getenv("PATH");
-  const auto program = findProgram(line.command, path ? path : "", ownFolder());
+  const auto program = findProgram(line.command, path ? path : "", ownAndInstalledFolders(programsFromInterpreter));
   if (!program) {
     std::fputs("Bad command or file name\n", stderr);
     return 1;

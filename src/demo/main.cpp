@@ -2,7 +2,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <string_view>
 
+#include "base/version.h"
 #include "demo/animations.h"
 #include "fli/fli_encoder.h"
 
@@ -18,8 +21,19 @@ bool write(const std::filesystem::path& path, const std::vector<std::uint8_t>& b
 
 int main(int argc, char** argv) {
   using namespace movirak;
-  if (argc != 2) {
-    std::fputs("usage: movirak-demo FOLDER\n", stderr);
+  constexpr const char* usage = "usage: movirak-demo FOLDER\nWrites the demo animations into FOLDER.\n";
+  const std::string_view argument = argc == 2 ? argv[1] : "";
+  if (argument == "--help") {
+    std::fputs(usage, stdout);
+    return 0;
+  }
+  if (argument == "--version") {
+    std::printf("movirak-demo %s\n", std::string(movirakVersion).c_str());
+    return 0;
+  }
+  // An option is never taken for a folder name.
+  if (argc != 2 || argument.empty() || argument.front() == '-') {
+    std::fputs(usage, stderr);
     return 2;
   }
   const std::filesystem::path folder = argv[1];

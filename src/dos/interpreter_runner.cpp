@@ -3,8 +3,9 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "base/own_folder.h"
 #include "base/process.h"
+#include "base/program_search.h"
+#include "base/version.h"
 #include "dos/console_handover.h"
 #include "dos/service_failure.h"
 
@@ -27,10 +28,9 @@ void InterpreterRunner::runCommand(std::string_view text) {
 }
 
 std::string findInterpreter(std::string_view bundledName) {
-  if (const char* comspec = std::getenv("COMSPEC")) return comspec;
-  const std::string folder = ownFolder();
-  if (folder.empty()) return std::string(bundledName);
-  return folder + "/" + std::string(bundledName);
+  const char* path = std::getenv("PATH");
+  if (const char* comspec = std::getenv("COMSPEC")) return findProgram(comspec, path ? path : "", {}).value_or("");
+  return findProgram(bundledName, "", ownAndInstalledFolders(interpreterFromPrograms)).value_or("");
 }
 
 }  // namespace movirak

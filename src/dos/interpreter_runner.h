@@ -10,9 +10,8 @@ class ConsoleHandover;
 // The longest command line the interpreter takes.
 inline constexpr std::size_t longestCommandLine = 124;
 
-// The interpreter that COMSPEC names, or else the bundled one in the running
-// program's own folder, started as "INTERPRETER /C TEXT" with the console
-// handed over while it runs.
+// The interpreter, started as "INTERPRETER /C TEXT" with the console handed
+// over while it runs.
 class InterpreterRunner {
  public:
   InterpreterRunner(ConsoleHandover& console, std::string interpreter);
@@ -25,7 +24,10 @@ class InterpreterRunner {
   std::string interpreter_;
 };
 
-// COMSPEC's value if set, else bundledName in the folder of the running program.
+// The interpreter COMSPEC names (an absolute path, or a name looked up in the
+// absolute folders of PATH), else bundledName beside the running program or
+// where the installed layout keeps it. Never a file of the current folder:
+// empty when there is none.
 std::string findInterpreter(std::string_view bundledName);
 
 }  // namespace movirak

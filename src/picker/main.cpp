@@ -3,7 +3,10 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <string>
+#include <string_view>
 
+#include "base/version.h"
 #include "console/console_session.h"
 #include "console/run_end.h"
 #include "dos/file_channels.h"
@@ -11,8 +14,37 @@
 #include "dos/platform_services.h"
 #include "picker/program_frame.h"
 
-int main() {
+namespace {
+
+constexpr const char* usage =
+    "usage: movirak [--help | --version]\n"
+    "Lists the FLI animations of the current folder on an 80 x 25 text screen\n"
+    "and plays the chosen one with quickfli.\n"
+    "\n"
+    "Keys: arrows, Home and End move the bar; Enter plays; Esc ends.\n"
+    "\n"
+    "Environment: COMSPEC (the command interpreter), COLORTERM (truecolor or\n"
+    "24bit for exact colours), TERM, ESCDELAY (milliseconds a lone Esc waits).\n"
+    "\n"
+    "See movirak(1) for the names it lists and why.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
   using namespace movirak;
+  if (argc > 1) {
+    const std::string_view argument = argv[1];
+    if (argc == 2 && argument == "--help") {
+      std::fputs(usage, stdout);
+      return 0;
+    }
+    if (argc == 2 && argument == "--version") {
+      std::printf("movirak %s\n", std::string(movirakVersion).c_str());
+      return 0;
+    }
+    std::fprintf(stderr, "movirak: unexpected argument %s\n%s", argv[1], usage);
+    return 2;
+  }
   int endingSignal = 0;
   try {
     ConsoleSession session(STDIN_FILENO, STDOUT_FILENO);

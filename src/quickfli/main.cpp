@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/version.h"
 #include "console/run_end.h"
 #include "console/terminal_guard.h"
 #include "fli/byte_reader.h"
@@ -25,11 +26,13 @@ using namespace movirak;
 constexpr std::size_t largestFile = 256u << 20;
 
 constexpr const char* usage =
-    "usage: quickfli [--once | --info | --raw] FILE\n"
+    "usage: quickfli [--once | --info | --raw] [--] FILE\n"
     "Plays an FLI or FLC animation in the terminal until a key is pressed.\n"
     "  --once  play the animation once, then end\n"
     "  --info  print the animation's type, size, frames and speed\n"
-    "  --raw   write every frame, the ring frame last, as RGB24 rows to standard output\n";
+    "  --raw   write every frame, the ring frame last, as RGB24 rows to standard output\n"
+    "  --version  print the version\n"
+    "Every other argument is the file, whatever it starts with.\n";
 
 // Says what is wrong. On a terminal it then waits for a key, so that the
 // message stays readable when the picker repaints right after this ends;
@@ -95,17 +98,22 @@ int writeRaw(const std::string& name, std::vector<std::uint8_t> bytes) {
 int main(int argc, char** argv) {
   std::string mode = "play";
   std::vector<std::string> files;
+  bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
+    if (!optionsEnded && (arg == "--help" || arg == "-h")) {
       std::fputs(usage, stdout);
       return 0;
     }
-    if (arg == "--once" || arg == "--info" || arg == "--raw") {
+    if (!optionsEnded && arg == "--version") {
+      std::printf("quickfli %s\n", std::string(movirakVersion).c_str());
+      return 0;
+    }
+    // A name the picker lists may begin with "-": anything not an option of ours is the file.
+    if (!optionsEnded && (arg == "--once" || arg == "--info" || arg == "--raw")) {
       mode = arg.substr(2);
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      std::fprintf(stderr, "quickfli: unknown option %s\n%s", arg.c_str(), usage);
-      return 2;
+    } else if (!optionsEnded && arg == "--") {
+      optionsEnded = true;
     } else {
       files.push_back(arg);
     }

@@ -1,0 +1,68 @@
+// --help, --version and a wrong argument for every program.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include "e2e/picker_session.h"
+#include "support/run_process.h"
+
+namespace movirak {
+namespace {
+
+using testing::binDir;
+using testing::TempDir;
+
+const std::map<std::string, std::string> environment = {{"PATH", "/usr/bin:/bin"}};
+
+TEST(CommandLines, VersionHelpAndWrongArgumentsOfEveryProgram) {
+  TempDir dir;
+  const std::string version = MOVIRAK_VERSION;
+  const struct {
+    std::string program;
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::string outputStart;  // standard output, or standard error when the code is not 0
+  } cases[] = {
+      {"movirak", {"--version"}, 0, "movirak " + version + "\n"},
+      {"quickfli", {"--version"}, 0, "quickfli " + version + "\n"},
+      {"movirak-command", {"--version"}, 0, "movirak-command " + version + "\n"},
+      {"movirak-demo", {"--version"}, 0, "movirak-demo " + version + "\n"},
+      {"movirak", {"--help"}, 0, "usage: movirak"},
+      {"quickfli", {"--help"}, 0, "usage: quickfli"},
+      {"movirak-command", {"/?"}, 0, "Carries out one command line"},
+      {"movirak-demo", {"--help"}, 0, "usage: movirak-demo"},
+      {"movirak", {"--bogus"}, 2, "movirak: unexpected argument --bogus\nusage: movirak"},
+      {"movirak", {"x", "y"}, 2, "movirak: unexpected argument x\nusage: movirak"},
+      {"quickfli", {"a.fli", "b.fli"}, 2, "usage: quickfli"},
+      {"movirak-command", {"DIR"}, 2, "usage: movirak-command"},
+      {"movirak-demo", {"--bogus"}, 2, "usage: movirak-demo"},
+  };
+  for (const auto& c : cases) {
+    const auto result = testing::runProcess(binDir + "/" + c.program, c.arguments, dir.path().string(), environment);
+    EXPECT_EQ(result.exitCode, c.exitCode) << c.program << " " << c.arguments.front();
+    const std::string& shown = c.exitCode == 0 ? result.output : result.errors;
+    EXPECT_EQ(shown.substr(0, c.outputStart.size()), c.outputStart) << c.program << " " << c.arguments.front();
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "movirak-demo --bogus makes no folder";
+}
+
+// A wrong argument is answered before the terminal is taken: only the usage
+// reaches it, and its settings stay as they were.
+TEST(CommandLines, PickerUsageLeavesTheTerminalAlone) {
+  testing::LaunchOptions options;
+  options.program = binDir + "/movirak";
+  options.arguments = {"--bogus"};
+  testing::PtyProcess p(options);
+  const termios before = p.lineSettings();
+  const auto status = p.waitExit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(WEXITSTATUS(*status), 2);
+  const std::string output = p.takeOutput();
+  EXPECT_EQ(output.find('\x1b'), std::string::npos) << "no control sequence: " << output;
+  EXPECT_NE(output.find("usage: movirak"), std::string::npos);
+  const termios after = p.lineSettings();
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+}
+
+}  // namespace
+}  // namespace movirak
