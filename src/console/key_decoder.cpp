@@ -173,7 +173,8 @@ std::optional<NamedKey> rxvtArrow(char final) {
 
 std::optional<KeyString> decodeCsi(std::string_view parameters, char final, bool alt) {
   const auto numbers = numericParameters(parameters);
-  if (!numbers) return std::nullopt;
+  // Every key form has a number and a modifier at most; more is not a key.
+  if (!numbers || numbers->size() > 2) return std::nullopt;
   const auto at = [&](std::size_t i, int fallback) {
     return i < numbers->size() && (*numbers)[i] ? *(*numbers)[i] : fallback;
   };
@@ -199,7 +200,7 @@ std::optional<KeyString> decodeCsi(std::string_view parameters, char final, bool
 
 std::optional<KeyString> decodeSs3(std::string_view parameters, char final, bool alt) {
   const auto numbers = numericParameters(parameters);
-  if (!numbers) return std::nullopt;
+  if (!numbers || numbers->size() > 1) return std::nullopt;
   Modifiers m = fromParameter(!numbers->empty() && numbers->front() ? *numbers->front() : 1);
   m.alt = m.alt || alt;
   if (auto key = letterKey(final)) return namedKey(*key, m);
@@ -228,8 +229,9 @@ void KeyDecoder::feed(std::string_view bytes) {
 void KeyDecoder::expire() {
   if (held_.empty()) return;
   if (held_[0] == escape) {
-    if (held_.size() == 1) {
-      emit(ordinaryKey(27));
+    if (held_.size() == 1 || held_[1] == escape) {
+      // A lone Esc, or Esc pressed twice: each is a key of its own.
+      for (std::size_t i = 0; i < held_.size(); ++i) emit(ordinaryKey(27));
     } else if (held_.size() == 2) {
       // Esc and one byte that might have opened a sequence: Alt with that key.
       if (auto scan = altScanOf(static_cast<unsigned char>(held_[1]))) emit(extendedKey(*scan));
@@ -271,6 +273,10 @@ KeyDecoder::Parse KeyDecoder::parseEscape(std::size_t at, bool alt) {
     if (at + 2 >= held_.size()) return Parse::incomplete;
     const char third = held_[at + 2];
     if (third == '[' || third == 'O') return parseEscape(at + 1, true);
+    // Otherwise Esc pressed twice: this one is a key, the next starts afresh.
+    emit(ordinaryKey(27));
+    consume(at + 1);
+    return Parse::done;
   }
   if (auto scan = altScanOf(static_cast<unsigned char>(next))) emit(extendedKey(*scan));
   consume(at + 2);

@@ -15,7 +15,10 @@ namespace movirak::signal_bridge {
 namespace {
 
 constexpr std::array crashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-constexpr std::array wakeSignals = {SIGWINCH, SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+// Every signal whose default would end the program without restoring the
+// terminal, besides the crash signals, wakes the loop to end it cleanly.
+constexpr std::array wakeSignals = {SIGWINCH, SIGTERM,   SIGHUP,  SIGINT,  SIGQUIT, SIGUSR1,
+                                    SIGUSR2,  SIGALRM,   SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ};
 
 int wakePipe[2] = {-1, -1};
 std::atomic<bool> resizeSeen{false};

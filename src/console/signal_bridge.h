@@ -12,8 +12,9 @@ namespace movirak {
 namespace signal_bridge {
 
 // Installs the handlers; the pipe's read end becomes readable on SIGWINCH
-// and on the signals that ask a program to end (SIGTERM, SIGHUP, and SIGINT
-// and SIGQUIT sent from outside, as raw mode keeps keys from raising them).
+// and on the signals whose default ends a program (SIGTERM, SIGHUP, SIGUSR1,
+// SIGALRM and the like, and SIGINT and SIGQUIT sent from outside, as raw mode
+// keeps keys from raising them).
 // Returns that read end.
 int install();
 // Undoes install(): the dispositions and masks the process had before.

@@ -1,5 +1,6 @@
 #include "picker/menu.h"
 
+#include <algorithm>
 #include <string>
 
 #include "dos/command_line.h"
@@ -63,7 +64,7 @@ void drawMenu(Picker& picker) {
   console.printText(std::string(TextConsole::columns, '\xc4'), Ending::none);
   console.setColour(7);
   console.locate(3, 1);
-  for (int i = 1; i <= state.count; ++i) {
+  for (int i = 1; i <= shownCount(state); ++i) {
     console.printText(state.fileList[static_cast<std::size_t>(i)], Ending::zone);
   }
 }
@@ -78,10 +79,12 @@ void move(Picker& picker, int step) {
 
 }  // namespace
 
+int shownCount(const ProgramState& state) { return std::min(state.count, gridPlaces); }
+
 void wrapSelection(ProgramState& state, int previous) {
   const KeyString& key = state.lastKey;
   int& selection = state.selection;
-  const int count = state.count;
+  const int count = shownCount(state);
   if (selection < 1 && key == state.keys.up) {
     selection = count + previous - rowStep;
   } else if (selection < 1 && key == state.keys.left) {
@@ -121,7 +124,7 @@ void runMenu(Picker& picker) {
         showFarewellScreen(picker);
       } else if (key == keys.end) {
         unhighlightEntry(picker);
-        state.selection = state.count;
+        state.selection = shownCount(state);
       } else if (key == keys.enter) {
         played = launchPlayer(picker);
       }

@@ -56,7 +56,9 @@ TEST(KeyDecoder, SequencesOfEveryTerminalGiveThePcKeys) {
       {"\x1bx", {nul(45)}}, {"\x1bQ", {nul(16)}}, {"\x1b" "1", {nul(120)}}, {"\x1b\x7f", {nul(14)}},
       {"\x1b\r", {nul(28)}},
       // Lone Esc and pending prefixes at the timeout.
-      {"\x1b", {"\x1b"}}, {"\x1b\x1b", {nul(1)}}, {"\x1b[", {nul(26)}}, {"\x1bO", {nul(24)}},
+      {"\x1b", {"\x1b"}}, {"\x1b[", {nul(26)}}, {"\x1bO", {nul(24)}},
+      // Esc pressed twice is two Escs, at the timeout or with a key after it.
+      {"\x1b\x1b", {"\x1b", "\x1b"}}, {"\x1b\x1bx", {"\x1b", nul(45)}}, {"\x1b\x1b\x1b", {"\x1b", "\x1b", "\x1b"}},
       // Keypad in application mode.
       {"\x1bOM", {"\r"}}, {"\x1bOq", {"1"}},
   };
@@ -72,6 +74,8 @@ TEST(KeyDecoder, UnknownSequencesAreConsumedWholeAndNeverSwallowWhatFollows) {
       {"\x1b[?1;2cA", {"A"}},           // a device attributes answer
       {"\x1b[200~\r", {"\r"}},          // bracketed paste start
       {"\x1b[1;99Ax", {"x"}},           // a modifier no keyboard has
+      {"\x1b[1;2;3;4;5;6;7;8~x", {"x"}},  // more parameters than any key takes
+      {"\x1b[1;2;3Hx", {"x"}},
       {"\x1b[1 qy", {"y"}},             // an intermediate byte
       {"\x1b[12\ry", {"\r", "y"}},      // broken off by a control byte
       {"\x1b[[Zq", {"q"}},              // Linux console letter that is no key

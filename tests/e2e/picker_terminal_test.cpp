@@ -230,17 +230,37 @@ TEST(PickerTerminal, EmptyListShowsABlankBarAndPlaysTheEmptyName) {
   expectNoFilesScreen(s);
 }
 
-TEST(PickerTerminal, MovingOntoAnEntryAbove100EndsOnTheNoFilesScreen) {
+TEST(PickerTerminal, MoreThan100NamesShowTheFirst100AndEndReachesTheHundredth) {
+  for (const int count : {100, 101, 109, 110, 150}) {
+    PickerSession session;
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) names.push_back("N" + std::to_string(1000 + i) + ".FLI");
+    session.addFiles(names);
+    PtyProcess& p = session.startWith(session.recordingComspec());
+    ASSERT_TRUE(p.waitUntil(menuShown)) << dump(p.screen());
+    ASSERT_TRUE(p.waitForText(22, "N1095         N1096         N1097         N1098         N1099")) << dump(p.screen());
+    p.send("\x1b[F");  // End
+    ASSERT_TRUE(p.waitUntil([](EmulatedTerminal& t) { return t.background(22, 57) == 4; })) << dump(p.screen());
+    EmulatedTerminal& s = p.screen();
+    EXPECT_EQ(s.rowText(22).substr(56, 8), "N1099   ") << "the bar is on entry 100";
+    EXPECT_EQ(s.rowText(1).substr(33, 13), "M O V I R A K") << "nothing scrolled: " << count;
+    EXPECT_EQ(firstNonBlank(s, 23), 0) << count;
+    EXPECT_EQ(firstNonBlank(s, 24), 0) << count;
+    p.send("\x1b[C");  // Right from 100 wraps to the first
+    ASSERT_TRUE(p.waitUntil([](EmulatedTerminal& t) { return t.background(3, 1) == 4; })) << dump(s);
+    p.send("\x1b");
+    expectEndedCleanly(session, 9);
+  }
+}
+
+TEST(PickerTerminal, EscPressedTwiceQuicklyEndsTheMenu) {
   PickerSession session;
-  std::vector<std::string> names;
-  for (int i = 0; i < 103; ++i) names.push_back("N" + std::to_string(1000 + i) + ".FLI");
-  session.addFiles(names);
+  session.addFiles({"ONE.FLI"});
   PtyProcess& p = session.startWith(session.recordingComspec());
-  ASSERT_TRUE(p.waitUntil(menuShown)) << dump(p.screen());
-  ASSERT_TRUE(p.waitForText(23, "N1100")) << dump(p.screen());
-  p.send("\x1b[D");  // Left from 1 goes to 103
-  ASSERT_TRUE(p.waitForText(3, "No Fli Files Found.")) << dump(p.screen());
-  expectEndedCleanly(session, 8);
+  ASSERT_TRUE(p.waitUntil(menuShown));
+  p.send("\x1b\x1b");
+  expectEndedCleanly(session, 9);
+  expectFarewellScreen(p.screen());
 }
 
 TEST(PickerTerminal, RefusedNameIsNeverHandedToTheInterpreter) {
@@ -352,7 +372,8 @@ TEST(PickerTerminal, SmallerAndResizedTerminalsShowThePartThatFits) {
 }
 
 TEST(PickerTerminal, TerminationAndCrashSignalsRestoreTheTerminal) {
-  for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGSEGV}) {
+  for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGSEGV, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+                     SIGXFSZ}) {
     PickerSession session;
     session.addFiles({"ONE.FLI"});
     PtyProcess& p = session.startWith(session.recordingComspec());
@@ -361,8 +382,8 @@ TEST(PickerTerminal, TerminationAndCrashSignalsRestoreTheTerminal) {
     const auto status = p.waitExit();
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(WEXITSTATUS(*status), 128 + signal) << "ended by the signal itself: " << signal;
-    EXPECT_TRUE(p.screen().cursorVisible());
-    EXPECT_TRUE(p.screen().autowrap());
+    EXPECT_TRUE(p.screen().cursorVisible()) << signal;
+    EXPECT_TRUE(p.screen().autowrap()) << signal;
     expectCooked(session);
   }
 }

@@ -56,8 +56,9 @@ TEST(WrapSelection, FirstRuleThatAppliesWins) {
   } cases[] = {
       {12, 9, 5, down, 2},  {12, 2, -5, up, 9},   {12, 12, 1, right, 1}, {12, 1, -1, left, 12},
       {12, 3, 5, down, 8},  {12, 8, -5, up, 3},   {5, 3, 5, down, 3},    {5, 2, -5, up, 2},
-      {5, 5, 1, right, 1},  {100, 98, 5, down, 3}, {101, 99, 5, down, 104 - 101},
-      {101, 3, -5, up, 99}, {0, 1, 1, right, 1},  {0, 1, -1, left, 0},
+      {5, 5, 1, right, 1},  {100, 98, 5, down, 3}, {0, 1, 1, right, 1},  {0, 1, -1, left, 0},
+      // Only the 100 names with a place count.
+      {101, 99, 5, down, 4}, {101, 3, -5, up, 98}, {150, 100, 1, right, 1}, {150, 1, -1, left, 100},
       // Fewer than five: a vertical move that would leave the list stays put.
       {3, 2, 5, down, 2},   {1, 1, -5, up, 1},    {4, 4, 5, down, 4},    {0, 1, -5, up, 1},
       {0, 1, 5, down, 1},   {3, 3, 1, right, 1},  {3, 1, -1, left, 3},
@@ -172,7 +173,7 @@ TEST(Menu, PositionsWithoutAPlaceTakeTheErrorRoute) {
   const struct {
     int count;
     std::vector<KeyString> keys;
-  } cases[] = {{0, {end}}, {0, {left}}, {101, {end}}, {105, {end, up, down}}, {150, {left}}};
+  } cases[] = {{0, {end}}, {0, {left}}};
   for (const auto& c : cases) {
     FakePicker fake;
     prepare(fake, c.count);
@@ -188,15 +189,19 @@ TEST(Menu, PositionsWithoutAPlaceTakeTheErrorRoute) {
   }
 }
 
-TEST(Menu, ManyNamesScrollTheScreenButTheBarKeepsItsPlaces) {
-  FakePicker fake;
-  prepare(fake, 115);
-  selectionAfter(fake, {right});
-  // The 110th name needs a new line on row 24: the title has scrolled away.
-  EXPECT_EQ(rowText(fake.console, 1).substr(0, 6), "NAME1 ") << "title and rule have scrolled away";
-  EXPECT_EQ(rowText(fake.console, 23).substr(0, 7), "NAME111");
-  EXPECT_EQ(rowText(fake.console, 24), std::string(80, ' '));
-  for (int column = 15; column <= 22; ++column) EXPECT_EQ(fake.console.cell(3, column).attribute, 0x4F);
+TEST(Menu, MoreThan100NamesShowAndMoveOverTheFirst100) {
+  for (const int count : {100, 101, 109, 110, 150}) {
+    FakePicker fake;
+    prepare(fake, count);
+    EXPECT_EQ(selectionAfter(fake, {end}), 100) << count;
+    EXPECT_EQ(rowText(fake.console, 1).substr(33, 13), "M O V I R A K") << "nothing scrolls: " << count;
+    EXPECT_EQ(rowText(fake.console, 22).substr(56, 8), "NAME100 ") << count;
+    for (int column = 57; column <= 64; ++column) EXPECT_EQ(fake.console.cell(22, column).attribute, 0x4F);
+    EXPECT_EQ(rowText(fake.console, 23), std::string(80, ' ')) << count;
+    EXPECT_EQ(selectionAfter(fake, {left}), 100) << "Left from 1 wraps to 100: " << count;
+    EXPECT_EQ(selectionAfter(fake, {end, right}), 1) << count;
+    EXPECT_EQ(selectionAfter(fake, {up}), 96) << "Up from 1: 100 + 1 - 5: " << count;
+  }
 }
 
 TEST(ErrorRoute, FailureDeepInsideEndsOnTheNoFilesScreen) {
