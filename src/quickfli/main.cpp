@@ -5,8 +5,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,14 +14,13 @@
 #include "fli/byte_reader.h"
 #include "fli/fli_decoder.h"
 #include "fli/rgb_frames.h"
+#include "quickfli/animation_file.h"
 #include "quickfli/file_resolution.h"
 #include "quickfli/player.h"
 
 namespace {
 
 using namespace movirak;
-
-constexpr std::size_t largestFile = 256u << 20;
 
 constexpr const char* usage =
     "usage: quickfli [--once | --info | --raw] [--] FILE\n"
@@ -52,28 +49,6 @@ void report(const std::string& file, const std::string& what) {
   char key;
   while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
   }
-}
-
-bool readFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = std::strerror(errno);
-    return false;
-  }
-  in.seekg(0, std::ios::end);
-  const auto size = static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0));
-  if (size > largestFile) {
-    error = "too large to be an animation this player takes";
-    return false;
-  }
-  in.seekg(0);
-  bytes.resize(size);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
-  if (!in && size != 0) {
-    error = "cannot be read";
-    return false;
-  }
-  return true;
 }
 
 // Streams every frame as it is decoded, so no file needs more memory than one frame.
@@ -128,9 +103,9 @@ int main(int argc, char** argv) {
     report(requested, "no such animation");
     return 1;
   }
-  std::vector<std::uint8_t> bytes;
-  std::string error;
-  if (!readFile(*path, bytes, error)) {
+  // The header is all that --info needs.
+  auto [bytes, error] = quickfli::readAnimation(*path, mode == "info" ? fli::headerSize : quickfli::largestAnimationFile);
+  if (!error.empty()) {
     report(requested, error);
     return 1;
   }

@@ -117,7 +117,12 @@ class Playback {
         char key;
         const ssize_t n = read(STDIN_FILENO, &key, 1);
         if (n > 0) return false;  // any key ends it
-        if (n == 0 || errno != EINTR) inputOpen_ = false;  // no keyboard to listen to
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        // A terminal that reads nothing has hung up: nobody is watching.
+        if (screen_.terminal().inputIsTerminal()) return false;
+        // Input that has run out can bring no key: this pass is the last.
+        inputOpen_ = false;
+        options_.once = true;
       }
     }
   }

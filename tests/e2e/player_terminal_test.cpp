@@ -1,8 +1,11 @@
 // The real quickfli in a pseudo-terminal, and the picker playing through it.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "demo/animations.h"
@@ -131,6 +134,67 @@ TEST(PlayerTerminal, TerminationSignalRestoresTheTerminal) {
   EXPECT_TRUE(p->screen().cursorVisible());
 }
 
+TEST(PlayerTerminal, InputThatRunsOutPlaysOnePassAndEnds) {
+  TempDir dir;
+  std::vector<fli::Picture> frames = demo::bouncingBall();
+  frames.resize(4);
+  writeFile(dir, "BALL.FLI", fli::encodeFli(frames, 2));
+  LaunchOptions options;
+  options.program = player;
+  options.arguments = {"BALL.FLI"};
+  options.workingDirectory = dir.path().string();
+  options.pipedInput = std::string();
+  PtyProcess p(options);
+  expectRestored(p, 0);
+}
+
+// The peak resident memory of one run of the player, in kilobytes, read in a
+// child of our own so that no earlier child counts.
+long peakKilobytesOf(const std::vector<std::string>& arguments, const std::string& folder) {
+  int report[2];
+  if (pipe(report) != 0) return -1;
+  const pid_t child = fork();
+  if (child == 0) {
+    testing::runProcess(player, arguments, folder, {{"PATH", "/usr/bin:/bin"}});
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const long peak = usage.ru_maxrss;
+    [[maybe_unused]] const ssize_t written = write(report[1], &peak, sizeof peak);
+    _exit(0);
+  }
+  close(report[1]);
+  long peak = -1;
+  if (read(report[0], &peak, sizeof peak) != sizeof peak) peak = -1;
+  close(report[0]);
+  waitpid(child, nullptr, 0);
+  return peak;
+}
+
+TEST(PlayerCommandLine, OnlyRegularFilesAreOpenedAndInfoReadsOnlyTheHeader) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo(dir.file("PIPE.FLI").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir.path() / "FOLDER.FLI");
+  const std::map<std::string, std::string> env = {{"PATH", "/usr/bin:/bin"}};
+  const auto fifo = testing::runProcess(player, {"PIPE.FLI"}, dir.path().string(), env);
+  EXPECT_EQ(fifo.exitCode, 1);
+  EXPECT_EQ(fifo.errors, "quickfli: PIPE.FLI: not a regular file\n") << "and it never waits for a writer";
+  const auto folder = testing::runProcess(player, {"--info", "FOLDER.FLI"}, dir.path().string(), env);
+  EXPECT_EQ(folder.exitCode, 1);
+  EXPECT_EQ(folder.errors, "quickfli: FOLDER.FLI: is a directory\n");
+
+  // 250 MB, nearly all of it a hole after a real header.
+  std::vector<std::uint8_t> file = fli::encodeFli(demo::colourCycle(), 4);
+  file.resize(fli::headerSize);
+  writeFile(dir, "HUGE.FLI", file);
+  std::filesystem::resize_file(dir.path() / "HUGE.FLI", 250u << 20);
+  const auto info = testing::runProcess(player, {"--info", "HUGE.FLI"}, dir.path().string(), env);
+  EXPECT_EQ(info.exitCode, 0) << info.errors;
+  EXPECT_EQ(info.output.rfind("HUGE.FLI: FLI, 320 x 200", 0), 0u) << info.output;
+  const long peak = peakKilobytesOf({"--info", "HUGE.FLI"}, dir.path().string());
+  EXPECT_GT(peak, 0);
+  EXPECT_LT(peak, 100 * 1024) << "kilobytes at the peak";
+}
+
 TEST(PlayerCommandLine, InfoRawHelpAndUsage) {
   TempDir dir;
   writeFile(dir, "plasma.fli", fli::encodeFlc(demo::plasma(), 60));
@@ -163,6 +227,21 @@ TEST(PickerPlays, EnterPlaysThroughTheBundledInterpreterAndTheMenuComesBack) {
   ASSERT_TRUE(session.freshMenuAfter("x")) << dump(p.screen());
   EXPECT_FALSE(p.screen().altScreen());
   ASSERT_TRUE(p.waitUntil([](EmulatedTerminal& s) { return s.background(3, 1) == 4; })) << "bar back on entry 1";
+  p.send("\x1b");
+  const auto status = p.waitExit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+}
+
+TEST(PickerPlays, ANameThatStartsWithADashPlaysToo) {
+  testing::PickerSession session;
+  writeFile(session.animations, "-X.FLI", fli::encodeFli(demo::bouncingBall(), 3));
+  PtyProcess& p = session.start();
+  ASSERT_TRUE(p.waitUntil(testing::menuShown)) << dump(p.screen());
+  EXPECT_EQ(p.screen().rowText(3).substr(0, 3), "-X ");
+  p.send("\r");
+  ASSERT_TRUE(p.waitUntil(drawing)) << "the player takes it for a file, not an option: " << dump(p.screen());
+  ASSERT_TRUE(session.freshMenuAfter("x")) << dump(p.screen());
   p.send("\x1b");
   const auto status = p.waitExit();
   ASSERT_TRUE(status.has_value());
