@@ -1,16 +1,67 @@
 #include "command/external_command.h"
 
+#include <signal.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+
 #include "base/process.h"
 
 namespace movirak::command {
+
+namespace {
+
+constexpr std::array passedOn = {SIGTERM, SIGHUP};
+
+std::atomic<pid_t> runningChild{0};
+std::atomic<int> signalPassedOn{0};
+
+// Only async-signal-safe work: the program's one job is to wait for its
+// child, so the signal is handed straight to the child, as timeout(1) does.
+void passOn(int signal) {
+  const int savedErrno = errno;
+  signalPassedOn = signal;
+  if (const pid_t child = runningChild.load(); child > 0) kill(child, signal);
+  errno = savedErrno;
+}
+
+sigset_t passedOnSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal : passedOn) sigaddset(&set, signal);
+  return set;
+}
+
+}  // namespace
 
 int runProgram(const std::string& program, const std::vector<std::string>& arguments, int inputFd,
                int outputFd) {
   std::vector<std::string> argv = {program};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
+  struct sigaction action {};
+  action.sa_handler = passOn;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int signal : passedOn) sigaction(signal, &action, nullptr);
+  // Held back until the child is known, so that none is lost in between.
+  const sigset_t held = passedOnSet();
+  sigset_t previous;
+  sigprocmask(SIG_BLOCK, &held, &previous);
   pid_t child = 0;
-  if (spawnProcess(program, argv, {.inputFd = inputFd, .outputFd = outputFd}, child) != 0) return 126;
-  return shellStatus(waitForProcess(child));
+  const int error = spawnProcess(program, argv, {.inputFd = inputFd, .outputFd = outputFd}, child);
+  if (error == 0) runningChild = child;
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  if (error != 0) return 126;
+  const int status = waitForProcess(child);
+  runningChild = 0;
+  if (const int signal = signalPassedOn.load(); signal != 0) {
+    // Ended by the signal as well, once the child has gone.
+    std::signal(signal, SIG_DFL);
+    raise(signal);
+  }
+  return shellStatus(status);
 }
 
 }  // namespace movirak::command

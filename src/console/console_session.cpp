@@ -1,6 +1,8 @@
 #include "console/console_session.h"
 
 #include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +12,8 @@
 #include <cstring>
 #include <utility>
 
+#include "base/process.h"
+#include "base/unique_fd.h"
 #include "console/run_end.h"
 #include "console/signal_bridge.h"
 
@@ -76,7 +80,31 @@ void ConsoleSession::handOver() {
   painter_.handedBack();
 }
 
+void ConsoleSession::waitForChild(pid_t child) {
+  // A descriptor that becomes readable when the child ends, so that the wait
+  // can watch the signal pipe too.
+  const UniqueFd childEnded(static_cast<int>(syscall(SYS_pidfd_open, child, 0)));
+  int passedOn = 0;
+  while (childEnded) {
+    pollfd fds[2] = {{childEnded.get(), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    const int ready = poll(fds, wakeFd_ >= 0 ? 2 : 1, -1);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0 || (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) break;
+    if (fds[1].revents & POLLIN) {
+      const int signal = signal_bridge::peekTermination();
+      if (signal != 0 && signal != passedOn) {
+        kill(child, signal);
+        passedOn = signal;
+      }
+    }
+  }
+  waitForProcess(child);
+}
+
 void ConsoleSession::takeBack() {
+  // Asked to end while the child ran: the terminal stays as the child left
+  // it (it may have hung up), for finish() to restore what it can.
+  if (const int signal = signal_bridge::peekTermination(); signal != 0) throw TerminationRequested{signal};
   guard_.resume();
   signal_bridge::restoreInterrupts();
   screen_.setCursorVisible(false);

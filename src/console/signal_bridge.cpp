@@ -109,10 +109,23 @@ void prepareCrashRestore(int outputFd, int inputFd, const termios* settings, std
   restoreFd = outputFd;
 }
 
-Arrivals drain() {
+namespace {
+
+void emptyPipe() {
   char buffer[64];
   while (wakePipe[0] >= 0 && read(wakePipe[0], buffer, sizeof buffer) > 0) {
   }
+}
+
+}  // namespace
+
+int peekTermination() {
+  emptyPipe();
+  return terminateSeen.load();
+}
+
+Arrivals drain() {
+  emptyPipe();
   Arrivals arrivals;
   arrivals.resized = resizeSeen.exchange(false);
   arrivals.terminateSignal = terminateSeen.load();

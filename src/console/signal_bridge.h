@@ -32,6 +32,9 @@ struct Arrivals {
   int terminateSignal = 0;
 };
 Arrivals drain();
+// Empties the pipe and returns the terminating signal seen so far, if any,
+// leaving it to be acted on; a resize stays noted for drain().
+int peekTermination();
 
 // Ignore SIGINT and SIGQUIT while a child runs, as system() does.
 void ignoreInterrupts();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 namespace movirak {
 
 // Hands the console to a child process and takes it back afterwards.
@@ -8,6 +10,10 @@ class ConsoleHandover {
   virtual ~ConsoleHandover() = default;
   // Screen shown, cursor visible at the print position, terminal in its ordinary mode.
   virtual void handOver() = 0;
+  // Waits for the child the console was handed to; a signal that asks this
+  // program to end meanwhile is passed on to the child, and heeded once the
+  // console is taken back.
+  virtual void waitForChild(pid_t child) = 0;
   // Raw mode and hidden cursor again; nothing shown on the terminal is trusted.
   virtual void takeBack() = 0;
 };

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "base/folder_names.h"
@@ -59,25 +60,28 @@ bool folderExists(const std::string& folder) {
 
 class FileSource final : public ByteSource {
  public:
-  explicit FileSource(UniqueFd fd) : fd_(std::move(fd)) {}
+  FileSource(UniqueFd fd, std::string_view name) : fd_(std::move(fd)), name_(name) {}
 
   std::size_t read(char* buffer, std::size_t size) override {
     while (true) {
       const ssize_t n = ::read(fd_.get(), buffer, size);
       if (n >= 0) return static_cast<std::size_t>(n);
-      if (errno != EINTR) fail(FailureCode::deviceIoError);
+      if (errno != EINTR) {
+        throw ServiceFailure(FailureCode::deviceIoError, "cannot read \"" + name_ + "\": " + std::strerror(errno));
+      }
     }
   }
 
  private:
   UniqueFd fd_;
+  std::string name_;
 };
 
 }  // namespace
 
 struct FileChannels::OpenFile {
-  OpenFile(UniqueFd fd, const struct stat& st)
-      : source(std::move(fd)), reader(source), device(st.st_dev), inode(st.st_ino) {}
+  OpenFile(UniqueFd fd, std::string_view name, const struct stat& st)
+      : source(std::move(fd), name), reader(source), device(st.st_dev), inode(st.st_ino) {}
   FileSource source;
   FieldReader reader;
   dev_t device;
@@ -103,7 +107,7 @@ void FileChannels::openInput(int channel, std::string_view name) {
   if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) fail(FailureCode::pathFileAccessError);
   const int status = fcntl(fd.get(), F_GETFL);
   if (status < 0 || fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0) fail(FailureCode::deviceIoError);
-  channels_[static_cast<std::size_t>(channel)] = std::make_unique<OpenFile>(std::move(fd), st);
+  channels_[static_cast<std::size_t>(channel)] = std::make_unique<OpenFile>(std::move(fd), name, st);
 }
 
 FileChannels::OpenFile& FileChannels::openFile(int channel) {
@@ -135,7 +139,10 @@ bool FileChannels::isOpen(dev_t device, ino_t inode) const {
 void FileChannels::refuseExisting(std::string_view name) {
   checkName(name, false);
   struct stat st {};
-  if (lstat(std::string(name).c_str(), &st) == 0) fail(FailureCode::fileAlreadyExists);
+  if (lstat(std::string(name).c_str(), &st) == 0) {
+    throw ServiceFailure(FailureCode::fileAlreadyExists,
+                         "a file called \"" + std::string(name) + "\" is already here, and is left as it is");
+  }
 }
 
 void FileChannels::deleteFiles(std::string_view name) {

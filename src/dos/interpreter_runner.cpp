@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "base/process.h"
 #include "base/program_search.h"
@@ -11,8 +12,8 @@
 
 namespace movirak {
 
-InterpreterRunner::InterpreterRunner(ConsoleHandover& console, std::string interpreter)
-    : console_(console), interpreter_(std::move(interpreter)) {}
+InterpreterRunner::InterpreterRunner(ConsoleHandover& console, std::string interpreter, std::string whyNone)
+    : console_(console), interpreter_(std::move(interpreter)), whyNone_(std::move(whyNone)) {}
 
 void InterpreterRunner::runCommand(std::string_view text) {
   if (text.size() > longestCommandLine) throw ServiceFailure(FailureCode::illegalFunctionCall);
@@ -20,17 +21,25 @@ void InterpreterRunner::runCommand(std::string_view text) {
   pid_t child = 0;
   const int error =
       interpreter_.empty() ? ENOENT : spawnProcess(interpreter_, {interpreter_, "/C", std::string(text)}, {}, child);
-  if (error == 0) waitForProcess(child);
+  if (error == 0) console_.waitForChild(child);
   console_.takeBack();
   if (error != 0) {
-    throw ServiceFailure(error == ENOMEM ? FailureCode::outOfMemory : FailureCode::illegalFunctionCall);
+    throw ServiceFailure(error == ENOMEM ? FailureCode::outOfMemory : FailureCode::illegalFunctionCall,
+                         interpreter_.empty() ? "no command interpreter: " + whyNone_
+                                              : "cannot start the command interpreter " + interpreter_ + ": " +
+                                                    std::strerror(error));
   }
 }
 
-std::string findInterpreter(std::string_view bundledName) {
+InterpreterChoice findInterpreter(std::string_view bundledName) {
   const char* path = std::getenv("PATH");
-  if (const char* comspec = std::getenv("COMSPEC")) return findProgram(comspec, path ? path : "", {}).value_or("");
-  return findProgram(bundledName, "", ownAndInstalledFolders(interpreterFromPrograms)).value_or("");
+  if (const char* comspec = std::getenv("COMSPEC")) {
+    if (auto found = findProgram(comspec, path ? path : "", {})) return {*found, {}};
+    return {{}, std::string("COMSPEC names \"") + comspec +
+                    "\", which is no program by an absolute path or in the absolute folders of PATH"};
+  }
+  if (auto found = findProgram(bundledName, "", ownAndInstalledFolders(interpreterFromPrograms))) return {*found, {}};
+  return {{}, std::string(bundledName) + " is neither beside this program nor where it is installed"};
 }
 
 }  // namespace movirak

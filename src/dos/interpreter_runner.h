@@ -14,7 +14,8 @@ inline constexpr std::size_t longestCommandLine = 124;
 // over while it runs.
 class InterpreterRunner {
  public:
-  InterpreterRunner(ConsoleHandover& console, std::string interpreter);
+  // An empty interpreter is one that was not found, for the reason given.
+  InterpreterRunner(ConsoleHandover& console, std::string interpreter, std::string whyNone = {});
   // Fails with code 5 for a text over 124 characters, or an interpreter that
   // cannot be started (7 when memory is short); the exit status is not examined.
   void runCommand(std::string_view text);
@@ -22,12 +23,18 @@ class InterpreterRunner {
  private:
   ConsoleHandover& console_;
   std::string interpreter_;
+  std::string whyNone_;
+};
+
+struct InterpreterChoice {
+  std::string path;     // empty when there is none
+  std::string whyNone;  // then, what was looked for
 };
 
 // The interpreter COMSPEC names (an absolute path, or a name looked up in the
 // absolute folders of PATH), else bundledName beside the running program or
 // where the installed layout keeps it. Never a file of the current folder:
 // empty when there is none.
-std::string findInterpreter(std::string_view bundledName);
+InterpreterChoice findInterpreter(std::string_view bundledName);
 
 }  // namespace movirak

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 
 namespace movirak {
 
@@ -24,14 +25,18 @@ enum class FailureCode : std::uint8_t {
 };
 
 // Raised by a failing operation; only the program's error route catches it.
+// The reason, when there is one, says in a line what stood in the way, for
+// a failure the user can mend.
 class ServiceFailure : public std::runtime_error {
  public:
-  explicit ServiceFailure(FailureCode code)
-      : std::runtime_error("service failure"), code_(code) {}
+  explicit ServiceFailure(FailureCode code, std::string reason = {})
+      : std::runtime_error(reason.empty() ? "service failure" : reason), code_(code), reason_(std::move(reason)) {}
   FailureCode code() const { return code_; }
+  const std::string& reason() const { return reason_; }
 
  private:
   FailureCode code_;
+  std::string reason_;
 };
 
 }  // namespace movirak

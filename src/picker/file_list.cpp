@@ -1,5 +1,6 @@
 #include "picker/file_list.h"
 
+#include "dos/service_failure.h"
 #include "picker/listing_record.h"
 #include "picker/screens.h"
 
@@ -20,18 +21,41 @@ void buildFileList(Picker& picker) {
   drawMessageBox(picker.console, "Reading Flick Files");
   // A "~" of the user's is never overwritten, nor a link followed through it.
   services.refuseExisting(scratchFile);
+  // None was here: from now on a "~" is this run's own, to delete however the run ends.
+  picker.ownsScratch = true;
   services.runCommand("DIR *.FLI >~");
-  services.openInput(listingChannel, scratchFile);
-  for (int i = 0; i < headingRecords; ++i) services.readField(listingChannel);
-  do {
-    const std::string record = services.readField(listingChannel);
-    if (auto name = entryName(record); name && state.count < fileListSlots) {
-      ++state.count;
-      state.fileList[static_cast<std::size_t>(state.count)] = std::move(*name);
-    }
-  } while (!services.atEnd(listingChannel));
+  try {
+    services.openInput(listingChannel, scratchFile);
+  } catch (const ServiceFailure& failure) {
+    throw ServiceFailure(failure.code(), R"(the listing "~" was not written; can this folder be written to?)");
+  }
+  try {
+    for (int i = 0; i < headingRecords; ++i) services.readField(listingChannel);
+    do {
+      const std::string record = services.readField(listingChannel);
+      if (auto name = entryName(record); name && state.count < fileListSlots) {
+        ++state.count;
+        state.fileList[static_cast<std::size_t>(state.count)] = std::move(*name);
+      }
+    } while (!services.atEnd(listingChannel));
+  } catch (const ServiceFailure& failure) {
+    if (failure.code() != FailureCode::inputPastEnd) throw;
+    throw ServiceFailure(failure.code(), R"(the listing "~" ended early: it is no DOS-style directory listing)");
+  }
   services.close(listingChannel);
   services.deleteFiles(scratchFile);
+  picker.ownsScratch = false;
+}
+
+void discardOwnScratch(Picker& picker) noexcept {
+  if (!picker.ownsScratch) return;
+  picker.ownsScratch = false;
+  try {
+    picker.services.closeAll();
+    picker.services.deleteFiles(scratchFile);
+  } catch (const ServiceFailure&) {
+    // Not there, or no longer ours to delete: nothing is left to do.
+  }
 }
 
 }  // namespace movirak

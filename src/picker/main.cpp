@@ -46,14 +46,16 @@ int main(int argc, char** argv) {
     return 2;
   }
   int endingSignal = 0;
+  std::string reason;
   try {
     ConsoleSession session(STDIN_FILENO, STDOUT_FILENO);
-    InterpreterRunner commands(session, findInterpreter("movirak-command"));
+    auto [interpreter, whyNone] = findInterpreter("movirak-command");
+    InterpreterRunner commands(session, std::move(interpreter), std::move(whyNone));
     FileChannels files;
     PlatformServices services(commands, files);
     Picker picker(session.screen(), session, session, services);
     try {
-      runPicker(picker);
+      reason = runPicker(picker);
     } catch (const InputExhausted&) {
     } catch (const TerminationRequested& request) {
       endingSignal = request.signal;
@@ -63,6 +65,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "movirak: %s\n", error.what());
     return 1;
   }
+  // Below the closing screen, where the prompt goes on, as a shell program says it.
+  if (!reason.empty()) std::fprintf(stderr, "movirak: %s\n", reason.c_str());
   if (endingSignal != 0) {
     // Ended by the signal, as the parent expects, now that the terminal is back.
     std::signal(endingSignal, SIG_DFL);

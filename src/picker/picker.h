@@ -19,6 +19,8 @@ struct Picker {
   ScreenOutput& output;
   KeyInput& keys;
   SystemServices& services;
+  // Set while a "~" in the folder is the run's own scratch listing.
+  bool ownsScratch = false;
 };
 
 }  // namespace movirak

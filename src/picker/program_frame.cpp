@@ -42,11 +42,14 @@ void startUp(Picker& picker) {
 
 }  // namespace
 
-void runPicker(Picker& picker) {
+std::string runPicker(Picker& picker) {
+  const ScratchCleanup cleanup(picker);
+  std::string reason;
   try {
     try {
       startUp(picker);
-    } catch (const ServiceFailure&) {
+    } catch (const ServiceFailure& failure) {
+      reason = failure.reason();
       // The error route: whatever was under way is abandoned. It stays armed
       // while the no-files screen is drawn, so a failure there draws it again.
       while (true) {
@@ -58,6 +61,7 @@ void runPicker(Picker& picker) {
     }
   } catch (const RunEnded&) {
   }
+  return reason;
 }
 
 }  // namespace movirak

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/process.h"
 #include "dos/console_handover.h"
 #include "dos/service_failure.h"
 #include "support/temp_dir.h"
@@ -19,6 +20,7 @@ class CountingHandover final : public ConsoleHandover {
  public:
   int handedOver = 0, takenBack = 0;
   void handOver() override { ++handedOver; }
+  void waitForChild(pid_t child) override { waitForProcess(child); }
   void takeBack() override { ++takenBack; }
 };
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "e2e/picker_session.h"
 
@@ -67,9 +68,9 @@ void expectNoFilesScreen(const EmulatedTerminal& s) {
   for (int row : {1, 3}) EXPECT_EQ(s.foreground(row, 1), 15) << row;
   for (int row : {5, 6, 7}) EXPECT_EQ(s.foreground(row, 1), 7) << row;
   for (int row = 1; row <= 7; ++row) EXPECT_EQ(s.background(row, 1), 0) << row;
-  EXPECT_EQ(firstNonBlank(s, 8), 0);
 }
 
+// cursorRow 0: wherever a message below the screen left it.
 void expectEndedCleanly(const PickerSession& session, int cursorRow) {
   PtyProcess& process = *session.process;
   const auto status = process.waitExit();
@@ -80,9 +81,19 @@ void expectEndedCleanly(const PickerSession& session, int cursorRow) {
   EXPECT_TRUE(s.cursorVisible());
   EXPECT_TRUE(s.autowrap());
   EXPECT_FALSE(s.altScreen());
-  EXPECT_EQ(s.cursorRow(), cursorRow);
+  if (cursorRow != 0) {
+    EXPECT_EQ(s.cursorRow(), cursorRow);
+  }
   EXPECT_EQ(s.cursorColumn(), 1);
   expectCooked(session);
+}
+
+// The one line of standard error under the no-files screen that says why.
+void expectReason(const EmulatedTerminal& s, const std::string& reason) {
+  std::string below;
+  for (int row = 8; row <= s.rows(); ++row) below += s.rowText(row);
+  below.erase(below.find_last_not_of(' ') + 1);
+  EXPECT_EQ(below, "movirak: " + reason);
 }
 
 TEST(PickerTerminal, BannerAndFirstBoxWhileTheListingRuns) {
@@ -276,22 +287,76 @@ TEST(PickerTerminal, RefusedNameIsNeverHandedToTheInterpreter) {
   EXPECT_EQ(session.loggedCommands(), (std::vector<std::string>{"DIR *.FLI >~"}));
 }
 
-TEST(PickerTerminal, NoFilesScreenWhenTheInterpreterCannotRun) {
+TEST(PickerTerminal, NoFilesScreenAndWhyWhenTheInterpreterCannotRun) {
   PickerSession session;
   session.addFiles({"ONE.FLI"});
   PtyProcess& p = session.startWith("/nonexistent/command");
   ASSERT_TRUE(p.waitForText(3, "No Fli Files Found.")) << dump(p.screen());
-  expectEndedCleanly(session, 8);
+  expectEndedCleanly(session, 0);
   expectNoFilesScreen(p.screen());
+  expectReason(p.screen(),
+               "no command interpreter: COMSPEC names \"/nonexistent/command\", which is no program by an absolute "
+               "path or in the absolute folders of PATH");
 }
 
-TEST(PickerTerminal, NoFilesScreenWhenTheListingIsTooShort) {
+// Neither a relative COMSPEC nor a bare name finds a program among the animations.
+TEST(PickerTerminal, AProgramInTheAnimationsFolderNeverRunsAsTheInterpreter) {
+  for (const std::string comspec : {"./movirak-command", "movirak-command", "sh"}) {
+    PickerSession session;
+    session.addFiles({"ONE.FLI"});
+    const std::string planted = session.animations.file(comspec == "sh" ? "sh" : "movirak-command");
+    std::ofstream(planted) << "#!/bin/sh\ntouch '" << session.tools.file("ran") << "'\n";
+    fs::permissions(planted, fs::perms::owner_all);
+    LaunchOptions options;
+    options.environment["COMSPEC"] = comspec;
+    options.environment["PATH"] = ".:/usr/bin:/bin";
+    PtyProcess& p = session.start(options);
+    ASSERT_TRUE(p.waitForText(3, "No Fli Files Found.")) << comspec << dump(p.screen());
+    expectEndedCleanly(session, 0);
+    EXPECT_FALSE(fs::exists(session.tools.path() / "ran")) << comspec;
+  }
+}
+
+TEST(PickerTerminal, ATooShortListingLeavesNoTildeAndTheNextRunListsTheFiles) {
   PickerSession session;
+  session.addFiles({"ONE.FLI"});
   PtyProcess& p = session.startWith(session.listingComspec("\r\n a\r\n b\r\n c\r\n"));
   ASSERT_TRUE(p.waitForText(3, "No Fli Files Found.")) << dump(p.screen());
-  expectEndedCleanly(session, 8);
+  expectEndedCleanly(session, 9);
   expectNoFilesScreen(p.screen());
-  EXPECT_TRUE(fs::exists(session.animations.path() / "~")) << "a listing that failed stays on disk";
+  expectReason(p.screen(), "the listing \"~\" ended early: it is no DOS-style directory listing");
+  EXPECT_FALSE(fs::exists(session.animations.path() / "~")) << "the run's own listing is gone";
+
+  PtyProcess& next = session.startWith(session.recordingComspec());
+  ASSERT_TRUE(next.waitUntil(menuShown)) << dump(next.screen());
+  EXPECT_EQ(next.screen().rowText(3).substr(0, 4), "ONE ");
+  next.send("\x1b");
+  expectEndedCleanly(session, 9);
+}
+
+// SIGTERM while the listing runs: the interpreter has written "~" and waits
+// for a line that never comes; the signal is passed on to it, and the
+// picker ends by the signal with its "~" gone.
+TEST(PickerTerminal, ATerminatedRunLeavesNoTildeAndTheNextRunListsTheFiles) {
+  PickerSession session;
+  session.addFiles({"ONE.FLI"});
+  const std::string script = session.tools.file("slow");
+  std::ofstream(script) << "#!/bin/sh\nprintf 'partial\\r\\n' > '~'\ntouch '" << session.tools.file("written")
+                        << "'\nexec sleep 60\n";
+  fs::permissions(script, fs::perms::owner_all);
+  PtyProcess& p = session.startWith(script);
+  ASSERT_TRUE(p.waitUntil([&](EmulatedTerminal&) { return fs::exists(session.tools.path() / "written"); }));
+  ASSERT_EQ(kill(session.pickerPid(), SIGTERM), 0);
+  const auto status = p.waitExit(std::chrono::seconds(5));
+  ASSERT_TRUE(status.has_value()) << "the picker waits no longer than its interpreter";
+  EXPECT_EQ(WEXITSTATUS(*status), 128 + SIGTERM);
+  expectCooked(session);
+  EXPECT_FALSE(fs::exists(session.animations.path() / "~"));
+
+  PtyProcess& next = session.startWith(session.recordingComspec());
+  ASSERT_TRUE(next.waitUntil(menuShown)) << dump(next.screen());
+  next.send("\x1b");
+  expectEndedCleanly(session, 9);
 }
 
 TEST(PickerTerminal, ExistingTildeIsLeftAloneAndTheListingNeverRuns) {
@@ -300,7 +365,8 @@ TEST(PickerTerminal, ExistingTildeIsLeftAloneAndTheListingNeverRuns) {
   session.animations.write("~", "the user's own file");
   PtyProcess& p = session.startWith(session.recordingComspec());
   ASSERT_TRUE(p.waitForText(3, "No Fli Files Found.")) << dump(p.screen());
-  expectEndedCleanly(session, 8);
+  expectEndedCleanly(session, 9);
+  expectReason(p.screen(), "a file called \"~\" is already here, and is left as it is");
   EXPECT_EQ(session.animations.read("~"), "the user's own file");
   EXPECT_TRUE(session.loggedCommands().empty());
 }

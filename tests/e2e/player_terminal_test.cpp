@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "demo/animations.h"
 #include "e2e/picker_session.h"
@@ -246,6 +247,42 @@ TEST(PickerPlays, ANameThatStartsWithADashPlaysToo) {
   const auto status = p.waitExit();
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(WEXITSTATUS(*status), 0);
+}
+
+// True once the process is gone or a zombie nobody will run again.
+bool ended(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return true;
+  const std::size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+}
+
+// The terminal window closes while an animation plays, with movirak the
+// session leader (as under xterm -e or ssh -t): everything ends.
+TEST(PickerPlays, HangupWhilePlayingEndsThePickerTheInterpreterAndThePlayer) {
+  testing::PickerSession session;
+  writeFile(session.animations, "CYCLE.FLI", fli::encodeFli(demo::colourCycle(), 4));
+  LaunchOptions options;
+  options.program = testing::binDir + "/movirak";
+  options.workingDirectory = session.animations.path().string();
+  PtyProcess p(options);
+  ASSERT_TRUE(p.waitUntil(testing::menuShown)) << dump(p.screen());
+  p.send("\r");
+  ASSERT_TRUE(p.waitUntil(drawing)) << dump(p.screen());
+  const std::vector<pid_t> run = p.descendants();
+  ASSERT_EQ(run.size(), 2u) << "the interpreter and the player";
+  p.hangUp();
+  const auto status = p.waitExit(std::chrono::seconds(1));
+  ASSERT_TRUE(status.has_value()) << "the picker is still running";
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGHUP);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  for (const pid_t pid : run) {
+    while (!ended(pid) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(ended(pid)) << "process " << pid << " is left behind";
+  }
 }
 
 }  // namespace

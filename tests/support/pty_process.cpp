@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 #include <utility>
 
@@ -96,7 +97,29 @@ void PtyProcess::resize(int rows, int columns) {
   ioctl(master_, TIOCSWINSZ, &size);
 }
 
+void PtyProcess::hangUp() {
+  if (slave_ >= 0) close(slave_);
+  if (master_ >= 0) close(master_);
+  slave_ = master_ = -1;
+}
+
+std::vector<pid_t> PtyProcess::descendants() const {
+  std::vector<pid_t> found;
+  std::vector<pid_t> parents = {pid_};
+  while (!parents.empty()) {
+    const pid_t parent = parents.back();
+    parents.pop_back();
+    std::ifstream children("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children");
+    for (pid_t child; children >> child;) {
+      found.push_back(child);
+      parents.push_back(child);
+    }
+  }
+  return found;
+}
+
 bool PtyProcess::pump(std::chrono::milliseconds timeout) {
+  if (master_ < 0) return false;
   pollfd fd{master_, POLLIN, 0};
   const int ready = poll(&fd, 1, static_cast<int>(timeout.count()));
   if (ready <= 0) return false;

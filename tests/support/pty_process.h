@@ -39,6 +39,10 @@ class PtyProcess {
   EmulatedTerminal& screen() { return screen_; }
   void send(std::string_view bytes);
   void resize(int rows, int columns);
+  // Closes the terminal, as a terminal window does when it is closed.
+  void hangUp();
+  // The process's descendants now, children first.
+  std::vector<pid_t> descendants() const;
 
   // Reads output until condition holds; false on timeout or when the
   // process has ended without it becoming true.
