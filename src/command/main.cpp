@@ -1,5 +1,6 @@
 // movirak-command: a small DOS-style command interpreter, "movirak-command /C TEXT".
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,7 @@
 
 #include "base/ascii.h"
 #include "base/program_search.h"
+#include "base/standard_descriptors.h"
 #include "base/version.h"
 #include "base/unique_fd.h"
 #include "command/dir_command.h"
@@ -22,11 +24,19 @@ using namespace movirak;
 using namespace movirak::command;
 
 // Opens a redirection target without following a symbolic link and without
-// hanging on a FIFO; empty when it cannot be opened.
+// hanging on a FIFO; empty when it cannot be opened. An output file that has
+// another name (a hard link) is refused before anything is written or cut,
+// since writing it would change a file elsewhere.
 UniqueFd openRedirection(const std::string& name, bool output, bool append) {
-  const int flags = output ? (O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC)) : O_RDONLY;
+  const int flags = output ? (O_WRONLY | O_CREAT | (append ? O_APPEND : 0)) : O_RDONLY;
   UniqueFd fd(open(name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666));
   if (!fd) return fd;
+  struct stat st {};
+  if (fstat(fd.get(), &st) != 0) return {};
+  if (output && S_ISREG(st.st_mode)) {
+    if (st.st_nlink > 1) return {};
+    if (!append && ftruncate(fd.get(), 0) != 0) return {};
+  }
   const int status = fcntl(fd.get(), F_GETFL);
   if (status < 0 || fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0) return {};
   return fd;
@@ -110,6 +120,7 @@ int interpret(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  movirak::openClosedStandardDescriptors();
   try {
     return interpret(argc, argv);
   } catch (const std::exception& error) {

@@ -21,6 +21,8 @@ namespace movirak {
 
 namespace {
 
+constexpr std::string_view childModesOff = "\x1b[?1049l\x1b[?2026l\x1b[0m";
+
 // How long a lone Esc waits for the rest of a sequence; curses honours ESCDELAY too.
 std::chrono::milliseconds escapeDelayFromEnvironment() {
   constexpr int fallback = 50;
@@ -105,6 +107,9 @@ void ConsoleSession::takeBack() {
   // Asked to end while the child ran: the terminal stays as the child left
   // it (it may have hung up), for finish() to restore what it can.
   if (const int signal = signal_bridge::peekTermination(); signal != 0) throw TerminationRequested{signal};
+  // A child that died uncleanly may have left its own modes on; a terminal
+  // still in synchronized output would look frozen.
+  terminal().write(childModesOff);
   guard_.resume();
   signal_bridge::restoreInterrupts();
   screen_.setCursorVisible(false);

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/standard_descriptors.h"
 #include "base/version.h"
 #include "console/console_session.h"
 #include "console/run_end.h"
@@ -32,6 +33,7 @@ constexpr const char* usage =
 
 int main(int argc, char** argv) {
   using namespace movirak;
+  movirak::openClosedStandardDescriptors();
   if (argc > 1) {
     const std::string_view argument = argv[1];
     if (argc == 2 && argument == "--help") {

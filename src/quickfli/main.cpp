@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/standard_descriptors.h"
 #include "base/version.h"
 #include "console/run_end.h"
 #include "console/terminal_guard.h"
@@ -71,6 +72,7 @@ int writeRaw(const std::string& name, std::vector<std::uint8_t> bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  movirak::openClosedStandardDescriptors();
   std::string mode = "play";
   std::vector<std::string> files;
   bool optionsEnded = false;

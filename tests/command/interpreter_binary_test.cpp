@@ -116,15 +116,26 @@ TEST(InterpreterRedirection, FormsAndLiteralTilde) {
   EXPECT_EQ(dir.read("out"), "three\n");
 }
 
-TEST(InterpreterRedirection, SymbolicLinkTargetIsLeftUntouched) {
+TEST(InterpreterRedirection, LinkedTargetsAreLeftUntouched) {
+  for (const bool hard : {false, true}) {
+    for (const std::string redirection : {">~", ">>~"}) {
+      TempDir dir;
+      dir.write("precious", "keep me");
+      if (hard) {
+        fs::create_hard_link(dir.path() / "precious", dir.path() / "~");
+      } else {
+        fs::create_symlink(dir.path() / "precious", dir.path() / "~");
+      }
+      const ProcessResult result = run(dir, "DIR *.FLI " + redirection);
+      EXPECT_EQ(result.exitCode, 1) << hard << redirection;
+      EXPECT_EQ(result.errors, "File creation error\n") << hard << redirection;
+      EXPECT_EQ(dir.read("precious"), "keep me") << hard << redirection;
+    }
+  }
   TempDir dir;
-  dir.write("precious", "keep me");
-  fs::create_symlink(dir.path() / "precious", dir.path() / "~");
-  const ProcessResult result = run(dir, "DIR *.FLI >~");
-  EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.errors, "File creation error\n");
-  EXPECT_EQ(dir.read("precious"), "keep me");
-  EXPECT_TRUE(fs::is_symlink(dir.path() / "~"));
+  dir.write("out", "old and longer");
+  EXPECT_EQ(run(dir, "echo new >out").exitCode, 0);
+  EXPECT_EQ(dir.read("out"), "new\n") << "a file of one name is still cut first";
 }
 
 TEST(InterpreterCommands, LookUpFollowsPathThenOwnFolderNeverTheCurrentOne) {

@@ -359,6 +359,22 @@ TEST(PickerTerminal, ATerminatedRunLeavesNoTildeAndTheNextRunListsTheFiles) {
   expectEndedCleanly(session, 9);
 }
 
+// The race made certain: a stand-in plants "~" as a hard link to another
+// file after the picker's check, right before the real interpreter writes.
+TEST(PickerTerminal, AHardLinkPlantedBeforeTheListingIsNeverWrittenThrough) {
+  PickerSession session;
+  session.addFiles({"ONE.FLI"});
+  session.tools.write("precious", "keep me");
+  const std::string script = session.tools.file("racer");
+  std::ofstream(script) << "#!/bin/sh\nln '" << session.tools.file("precious") << "' '~'\nexec '"
+                        << testing::binDir << "/movirak-command' \"$@\"\n";
+  fs::permissions(script, fs::perms::owner_all);
+  PtyProcess& p = session.startWith(script);
+  ASSERT_TRUE(p.waitForText(3, "No Fli Files Found.")) << dump(p.screen());
+  expectEndedCleanly(session, 0);
+  EXPECT_EQ(session.tools.read("precious"), "keep me");
+}
+
 TEST(PickerTerminal, ExistingTildeIsLeftAloneAndTheListingNeverRuns) {
   PickerSession session;
   session.addFiles({"ONE.FLI"});
@@ -405,6 +421,23 @@ TEST(PickerTerminal, PipedInputIsReadByteByByteAndItsEndEndsTheRun) {
   EXPECT_EQ(q.screen().rowText(3).find("Thank You"), std::string::npos) << "no closing screen";
   EXPECT_TRUE(q.screen().cursorVisible());
   EXPECT_TRUE(q.screen().autowrap());
+}
+
+TEST(PickerTerminal, ClosedStandardInputIsInputThatHasRunOut) {
+  PickerSession session;
+  session.addFiles({"ONE.FLI"});
+  LaunchOptions options;
+  options.program = "/bin/sh";
+  options.arguments = {"-c", "exec \"$0\" <&-", testing::binDir + "/movirak"};
+  options.workingDirectory = session.animations.path().string();
+  options.environment["COMSPEC"] = session.recordingComspec();
+  PtyProcess p(options);
+  const auto status = p.waitExit();
+  ASSERT_TRUE(status.has_value()) << "still waiting for a key: " << dump(p.screen());
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+  EXPECT_TRUE(p.screen().cursorVisible());
+  EXPECT_TRUE(p.screen().autowrap());
+  EXPECT_EQ(p.screen().rowText(3).find("Thank You"), std::string::npos) << "no closing screen";
 }
 
 TEST(PickerTerminal, SmallerAndResizedTerminalsShowThePartThatFits) {

@@ -285,5 +285,24 @@ TEST(PickerPlays, HangupWhilePlayingEndsThePickerTheInterpreterAndThePlayer) {
   }
 }
 
+// A player killed outright leaves the alternate screen and synchronized
+// output on; the picker turns both off before it draws the menu again.
+TEST(PickerPlays, APlayerKilledOutrightLeavesNoModesOn) {
+  testing::PickerSession session;
+  session.addFiles({"ONE.FLI"});
+  const std::string script = session.tools.file("comspec");
+  std::ofstream(script) << "#!/bin/sh\ncase \"$2\" in DIR*) exec '" << testing::binDir
+                        << "/movirak-command' \"$@\";; esac\nprintf '\\033[?1049h\\033[?2026h\\033[?25l'\nkill -KILL $$\n";
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  PtyProcess& p = session.startWith(script);
+  ASSERT_TRUE(p.waitUntil(testing::menuShown)) << dump(p.screen());
+  ASSERT_TRUE(session.freshMenuAfter("\r")) << dump(p.screen());
+  EXPECT_FALSE(p.screen().altScreen());
+  p.send("\x1b");
+  const auto status = p.waitExit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+}
+
 }  // namespace
 }  // namespace movirak
