@@ -93,11 +93,15 @@ void ConsoleSession::waitForChild(pid_t child) {
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0 || (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) break;
     if (fds[1].revents & POLLIN) {
-      const int signal = signal_bridge::peekTermination();
-      if (signal != 0 && signal != passedOn) {
-        kill(child, signal);
-        passedOn = signal;
+      // The child has the terminal: a resize or a continue is its business,
+      // and takeBack() repaints everything anyway.
+      const signal_bridge::Arrivals arrivals = signal_bridge::drain();
+      if (arrivals.terminateSignal != 0 && arrivals.terminateSignal != passedOn) {
+        kill(child, arrivals.terminateSignal);
+        passedOn = arrivals.terminateSignal;
       }
+      // Ctrl-Z stops the child's whole group; the shell waits for us to stop too.
+      if (arrivals.stopRequested) signal_bridge::stopProcess();
     }
   }
   waitForProcess(child);
@@ -121,7 +125,18 @@ void ConsoleSession::takeBack() {
 void ConsoleSession::handleSignals() {
   const signal_bridge::Arrivals arrivals = signal_bridge::drain();
   if (arrivals.terminateSignal != 0) throw TerminationRequested{arrivals.terminateSignal};
-  if (arrivals.resized) {
+  if (arrivals.stopRequested || arrivals.continued) {
+    // The prompt comes back below the screen, with the cursor where it stands.
+    presentWithCursor();
+    if (arrivals.stopRequested) {
+      guard_.stopUntilContinued();
+    } else {
+      guard_.retake();
+    }
+    screen_.setCursorVisible(false);
+  }
+  if (arrivals.resized || arrivals.stopRequested || arrivals.continued) {
+    // Size and contents are unknown after a stop: everything is drawn again.
     const Terminal::Size size = terminal().size();
     painter_.resize(size.rows, size.columns);
     present();

@@ -17,11 +17,15 @@ namespace {
 constexpr std::array crashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 // Every signal whose default would end the program without restoring the
 // terminal, besides the crash signals, wakes the loop to end it cleanly.
-constexpr std::array wakeSignals = {SIGWINCH, SIGTERM,   SIGHUP,  SIGINT,  SIGQUIT, SIGUSR1,
-                                    SIGUSR2,  SIGALRM,   SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ};
+// So do the job-control signals: the terminal is handed back before a stop
+// and taken again after it.
+constexpr std::array wakeSignals = {SIGWINCH,  SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2,
+                                    SIGALRM,   SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGTSTP, SIGCONT};
 
 int wakePipe[2] = {-1, -1};
 std::atomic<bool> resizeSeen{false};
+std::atomic<bool> stopSeen{false};
+std::atomic<bool> continueSeen{false};
 std::atomic<int> terminateSeen{0};
 
 // Everything the crash handler needs, filled before any crash can happen.
@@ -44,6 +48,10 @@ void onWake(int signal) {
   const int savedErrno = errno;
   if (signal == SIGWINCH) {
     resizeSeen = true;
+  } else if (signal == SIGTSTP) {
+    stopSeen = true;
+  } else if (signal == SIGCONT) {
+    continueSeen = true;
   } else {
     terminateSeen = signal;
   }
@@ -75,6 +83,8 @@ void setHandler(int signal, void (*handler)(int), struct sigaction* previous) {
 int install() {
   if (installed) return wakePipe[0];
   resizeSeen = false;
+  stopSeen = false;
+  continueSeen = false;
   terminateSeen = 0;
   if (pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) wakePipe[0] = wakePipe[1] = -1;
   for (std::size_t i = 0; i < crashSignals.size(); ++i) setHandler(crashSignals[i], onCrash, &previousCrash[i]);
@@ -128,8 +138,23 @@ Arrivals drain() {
   emptyPipe();
   Arrivals arrivals;
   arrivals.resized = resizeSeen.exchange(false);
+  arrivals.stopRequested = stopSeen.exchange(false);
+  arrivals.continued = continueSeen.exchange(false);
   arrivals.terminateSignal = terminateSeen.load();
   return arrivals;
+}
+
+void stopProcess() {
+  struct sigaction previous {};
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  sigaction(SIGTSTP, &stop, &previous);
+  // In an orphaned process group the kernel drops the stop, as nobody could
+  // continue it: then this returns at once.
+  raise(SIGTSTP);
+  sigaction(SIGTSTP, &previous, nullptr);
+  continueSeen = false;
 }
 
 void ignoreInterrupts() {

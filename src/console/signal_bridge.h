@@ -29,12 +29,17 @@ void prepareCrashRestore(int outputFd, int inputFd, const termios* settings, std
 // number of a terminating signal (0 when none).
 struct Arrivals {
   bool resized = false;
+  bool stopRequested = false;  // SIGTSTP: hand the terminal back, then stopProcess()
+  bool continued = false;      // SIGCONT after a stop we did not see coming (SIGSTOP)
   int terminateSignal = 0;
 };
 Arrivals drain();
 // Empties the pipe and returns the terminating signal seen so far, if any,
 // leaving it to be acted on; a resize stays noted for drain().
 int peekTermination();
+
+// Stops the process as SIGTSTP does by default, returning once it is continued.
+void stopProcess();
 
 // Ignore SIGINT and SIGQUIT while a child runs, as system() does.
 void ignoreInterrupts();

@@ -72,6 +72,18 @@ void TerminalGuard::release() {
   }
 }
 
+void TerminalGuard::stopUntilContinued() {
+  suspend();
+  signal_bridge::stopProcess();
+  resume();
+}
+
+void TerminalGuard::retake() {
+  // The shell may have put its own mode back while we were stopped.
+  suspend();
+  resume();
+}
+
 void TerminalGuard::prepareCrashRestore() {
   std::string bytes;
   bool rawMode = false;

@@ -36,6 +36,12 @@ class TerminalGuard {
   // Undoes every change, the signal routing last.
   void release();
 
+  // Job control, for the arrivals of the signal bridge: stops the process
+  // with the terminal handed back and takes it again once continued; or,
+  // continued after a stop it could not see coming, makes every change again.
+  void stopUntilContinued();
+  void retake();
+
  private:
   struct Change {
     bool rawMode;

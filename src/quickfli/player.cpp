@@ -36,6 +36,7 @@ class PlayerTerminal {
   }
 
   Terminal& terminal() { return guard_.terminal(); }
+  TerminalGuard& guard() { return guard_; }
   int wakeFd() const { return wakeFd_; }
 
  private:
@@ -107,7 +108,12 @@ class Playback {
           endingSignal_ = arrivals.terminateSignal;
           return false;
         }
-        if (arrivals.resized) {
+        if (arrivals.stopRequested) {
+          screen_.guard().stopUntilContinued();
+        } else if (arrivals.continued) {
+          screen_.guard().retake();
+        }
+        if (arrivals.resized || arrivals.stopRequested || arrivals.continued) {
           screen_.terminal().write("\x1b[0m\x1b[2J");
           placePicture();
           draw();

@@ -487,6 +487,44 @@ TEST(PickerTerminal, TerminationAndCrashSignalsRestoreTheTerminal) {
   }
 }
 
+// Under a shell with job control, as a user runs it: Ctrl-Z's SIGTSTP
+// hands the terminal back cooked, and fg takes it again, raw and repainted.
+TEST(PickerTerminal, SuspendAndResumeUnderAJobControlShell) {
+  PickerSession session;
+  session.addFiles({"ONE.FLI", "TWO.FLI"});
+  LaunchOptions options;
+  options.program = "/bin/bash";
+  options.arguments = {"-m", "-c",
+                       "stty -g > '" + session.tools.file("before") + "'; \"$0\"; stty -g > '" +
+                           session.tools.file("stopped") + "'; echo STOPPED; read line; fg; stty -g > '" +
+                           session.tools.file("after") + "'",
+                       testing::binDir + "/movirak"};
+  options.workingDirectory = session.animations.path().string();
+  options.environment["COMSPEC"] = session.recordingComspec();
+  session.process = std::make_unique<PtyProcess>(options);
+  PtyProcess& p = *session.process;
+  ASSERT_TRUE(p.waitUntil(menuShown)) << dump(p.screen());
+  ASSERT_EQ(kill(session.pickerPid(), SIGTSTP), 0);
+  ASSERT_TRUE(p.waitUntil([](EmulatedTerminal& t) {
+    for (int row = 1; row <= t.rows(); ++row) {
+      if (t.rowText(row).find("STOPPED") != std::string::npos) return true;
+    }
+    return false;
+  })) << dump(p.screen());
+  EXPECT_EQ(session.tools.read("stopped"), session.tools.read("before")) << "cooked while stopped";
+  EXPECT_TRUE(p.screen().cursorVisible());
+  // fg: the menu is drawn afresh, and keys work again.
+  p.send("\r");
+  ASSERT_TRUE(p.waitUntil(menuShown)) << dump(p.screen());
+  p.send("\x1b[C");
+  ASSERT_TRUE(p.waitUntil([](EmulatedTerminal& t) { return t.background(3, 15) == 4; })) << dump(p.screen());
+  p.send("\x1b");
+  const auto status = p.waitExit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+  EXPECT_EQ(session.tools.read("after"), session.tools.read("before"));
+}
+
 TEST(PickerTerminal, CtrlCIsAKeyNotASignal) {
   PickerSession session;
   session.addFiles({"ONE.FLI", "TWO.FLI"});

@@ -122,6 +122,37 @@ TEST(PlayerTerminal, MissingOrBrokenFilesSayWhatIsWrongAndWaitForAKey) {
   }
 }
 
+TEST(PlayerTerminal, SuspendAndResumeUnderAJobControlShell) {
+  TempDir dir;
+  writeFile(dir, "CYCLE.FLI", fli::encodeFli(demo::colourCycle(), 4));
+  LaunchOptions options;
+  options.program = "/bin/bash";
+  options.arguments = {"-m", "-c",
+                       "stty -g > before; \"$0\" CYCLE.FLI; stty -g > stopped; echo STOPPED; read line; fg", player};
+  options.workingDirectory = dir.path().string();
+  PtyProcess p(options);
+  ASSERT_TRUE(p.waitUntil(drawing)) << dump(p.screen());
+  const auto children = p.descendants();
+  ASSERT_EQ(children.size(), 1u);
+  ASSERT_EQ(kill(children.front(), SIGTSTP), 0);
+  ASSERT_TRUE(p.waitUntil([](EmulatedTerminal& t) {
+    if (t.altScreen()) return false;
+    for (int row = 1; row <= t.rows(); ++row) {
+      if (t.rowText(row).find("STOPPED") != std::string::npos) return true;
+    }
+    return false;
+  })) << dump(p.screen());
+  EXPECT_EQ(dir.read("stopped"), dir.read("before"));
+  EXPECT_TRUE(p.screen().cursorVisible());
+  p.send("\r");
+  ASSERT_TRUE(p.waitUntil(drawing)) << "fg draws again: " << dump(p.screen());
+  p.send("q");
+  const auto status = p.waitExit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+  EXPECT_FALSE(p.screen().altScreen());
+}
+
 TEST(PlayerTerminal, TerminationSignalRestoresTheTerminal) {
   TempDir dir;
   writeFile(dir, "CYCLE.FLI", fli::encodeFli(demo::colourCycle(), 4));
