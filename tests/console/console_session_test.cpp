@@ -97,5 +97,29 @@ TEST(ConsoleSession, TerminationSignalEndsTheWait) {
   }
 }
 
+bool interruptsIgnored() {
+  struct sigaction current {};
+  sigaction(SIGINT, nullptr, &current);
+  return current.sa_handler == SIG_IGN;
+}
+
+// While a command has the terminal, Ctrl-C is the command's: the picker
+// ignores SIGINT for as long as the terminal is cooked, and heeds it again
+// only once keys can no longer raise it.
+TEST(ConsoleSession, InterruptsAreIgnoredExactlyWhileTheTerminalIsHandedOver) {
+  Pty pty;
+  ConsoleSession session(pty.slave, pty.slave);
+  EXPECT_TRUE(pty.raw());
+  EXPECT_FALSE(interruptsIgnored());
+  session.handOver();
+  EXPECT_FALSE(pty.raw());
+  EXPECT_TRUE(interruptsIgnored());
+  session.takeBack();
+  EXPECT_TRUE(pty.raw());
+  EXPECT_FALSE(interruptsIgnored());
+  session.finish();
+  EXPECT_FALSE(pty.raw());
+}
+
 }  // namespace
 }  // namespace movirak
