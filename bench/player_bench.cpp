@@ -11,7 +11,7 @@
 #include "demo/animations.h"
 #include "fli/fli_decoder.h"
 #include "fli/fli_encoder.h"
-#include "quickfli/chafa_renderer.h"
+#include "quickfli/symbol_renderer.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) 
 
 double bytesPerFrame(const std::vector<std::uint8_t>& file, ColourDepth depth, int columns, int rows) {
   fli::Decoder decoder(file);
-  quickfli::ChafaRenderer renderer({quickfli::PixelMode::symbols, depth});
+  quickfli::SymbolRenderer renderer(depth);
   decoder.decodeNext();
   renderer.place(quickfli::fitPicture(decoder.header().width, decoder.header().height, columns, rows), 0, 0);
   renderer.render(decoder.picture());

@@ -15,9 +15,9 @@ std::string frameName(int number, int frames) {
 
 }  // namespace
 
-std::chrono::milliseconds Header::frameDelay() const {
+FrameTime Header::frameDelay() const {
   if (speed == 0) return defaultDelay;
-  if (type == FileType::fli) return std::chrono::milliseconds((speed * 1000 + 35) / 70);
+  if (type == FileType::fli) return std::chrono::duration<std::int64_t, std::ratio<1, 70>>(speed);
   return std::chrono::milliseconds(speed);
 }
 
@@ -25,7 +25,7 @@ std::string Header::describe() const {
   std::string text = type == FileType::fli ? "FLI" : "FLC";
   text += ", " + std::to_string(width) + " x " + std::to_string(height) + ", " + std::to_string(frames) +
           (frames == 1 ? " frame" : " frames") + ", speed " + std::to_string(speed) +
-          (type == FileType::fli ? "/70 s" : " ms") + " (" + std::to_string(frameDelay().count()) +
+          (type == FileType::fli ? "/70 s" : " ms") + " (" + std::to_string(std::chrono::round<std::chrono::milliseconds>(frameDelay()).count()) +
           " ms a frame)";
   return text;
 }
@@ -139,7 +139,7 @@ bool Decoder::decodeFrameAt(std::size_t offset) {
   }
   frameNumber_ = number;
   // An FLC frame may set its own delay; an empty frame stands as long as any other.
-  delay_ = header_.type == FileType::flc && frameDelay != 0 ? std::chrono::milliseconds(frameDelay)
+  delay_ = header_.type == FileType::flc && frameDelay != 0 ? FrameTime(std::chrono::milliseconds(frameDelay))
                                                             : header_.frameDelay();
   next_ = offset + frameSize;
   if (number == 1) secondFrame_ = next_;

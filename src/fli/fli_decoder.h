@@ -33,7 +33,7 @@ class Decoder {
   int frameNumber() const { return frameNumber_; }
   bool atRing() const { return frameNumber_ == header_.frames + 1; }
   const Picture& picture() const { return picture_; }
-  std::chrono::milliseconds delay() const { return delay_; }
+  FrameTime delay() const { return delay_; }
   // Empty while nothing has gone wrong.
   const std::string& problem() const { return problem_; }
 
@@ -48,7 +48,7 @@ class Decoder {
   std::size_t next_ = headerSize;
   std::size_t secondFrame_ = 0;  // offset of frame 2, once known
   int frameNumber_ = 0;
-  std::chrono::milliseconds delay_;
+  FrameTime delay_;
   std::string problem_;
 };
 

@@ -29,8 +29,11 @@ inline constexpr std::size_t chunkHeaderSize = 6;
 // The largest picture the player takes on: far beyond any real animation,
 // small enough that a lying header cannot ask for much memory.
 inline constexpr std::size_t largestPicture = 4096 * 4096;
+// How long a frame stands, exactly: 1/7000 s counts both the FLI's 1/70 s
+// and the FLC's milliseconds without rounding.
+using FrameTime = std::chrono::duration<std::int64_t, std::ratio<1, 7000>>;
 // A speed of 0 plays at 5/70 s a frame, the FLI default.
-inline constexpr std::chrono::milliseconds defaultDelay{71};
+inline constexpr FrameTime defaultDelay{500};
 
 struct Rgb {
   std::uint8_t r = 0, g = 0, b = 0;
@@ -51,7 +54,7 @@ struct Header {
   std::uint16_t aspectY = 0;
 
   // How long a frame stands when the file's speed rules.
-  std::chrono::milliseconds frameDelay() const;
+  FrameTime frameDelay() const;
   std::string describe() const;
 };
 

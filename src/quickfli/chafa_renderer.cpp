@@ -2,6 +2,8 @@
 
 #include <chafa.h>
 
+#include "quickfli/symbol_renderer.h"
+
 
 extern char** environ;
 
@@ -55,9 +57,12 @@ TerminalAbilities detectAbilities() {
 }
 
 ChafaRenderer::ChafaRenderer(TerminalAbilities abilities)
-    : abilities_(abilities),
-      termInfo_(chafa_term_db_detect(chafa_term_db_get_default(), environ)),
-      painter_(abilities.colours) {}
+    : abilities_(abilities), termInfo_(chafa_term_db_detect(chafa_term_db_get_default(), environ)) {}
+
+std::unique_ptr<PictureRenderer> makeRenderer(TerminalAbilities abilities) {
+  if (abilities.pixels == PixelMode::symbols) return std::make_unique<SymbolRenderer>(abilities.colours);
+  return std::make_unique<ChafaRenderer>(abilities);
+}
 
 ChafaRenderer::~ChafaRenderer() {
   if (canvas_) chafa_canvas_unref(canvas_);
@@ -74,14 +79,8 @@ void ChafaRenderer::place(const CellArea& area, int cellWidthPixels, int cellHei
   if (cellWidthPixels > 0 && cellHeightPixels > 0) {
     chafa_canvas_config_set_cell_geometry(config, cellWidthPixels, cellHeightPixels);
   }
-  // Block symbols only: every one of them is one cell wide in every font.
-  ChafaSymbolMap* symbols = chafa_symbol_map_new();
-  chafa_symbol_map_add_by_tags(symbols, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SPACE));
-  chafa_canvas_config_set_symbol_map(config, symbols);
-  chafa_symbol_map_unref(symbols);
   canvas_ = chafa_canvas_new(config);
   chafa_canvas_config_unref(config);
-  painter_.place(area.columns, area.rows, area.left, area.top);
 }
 
 void ChafaRenderer::drawPixels(const fli::Picture& picture) {
@@ -101,29 +100,11 @@ void ChafaRenderer::drawPixels(const fli::Picture& picture) {
 
 std::string ChafaRenderer::render(const fli::Picture& picture) {
   drawPixels(picture);
-  if (abilities_.pixels != PixelMode::symbols) {
-    GString* printed = chafa_canvas_print(canvas_, termInfo_);
-    std::string out = "\x1b[" + std::to_string(area_.top) + ';' + std::to_string(area_.left) + 'H';
-    out.append(printed->str, printed->len);
-    g_string_free(printed, TRUE);
-    return out;
-  }
-  cells_.resize(static_cast<std::size_t>(area_.columns * area_.rows));
-  for (int y = 0; y < area_.rows; ++y) {
-    for (int x = 0; x < area_.columns; ++x) {
-      SymbolCell& cell = cells_[static_cast<std::size_t>(y * area_.columns + x)];
-      cell.character = chafa_canvas_get_char_at(canvas_, x, y);
-      gint foreground = 0, background = 0;
-      if (abilities_.colours == ColourDepth::truecolor) {
-        chafa_canvas_get_colors_at(canvas_, x, y, &foreground, &background);
-      } else {
-        chafa_canvas_get_raw_colors_at(canvas_, x, y, &foreground, &background);
-      }
-      cell.foreground = foreground;
-      cell.background = background;
-    }
-  }
-  return painter_.paint(cells_);
+  GString* printed = chafa_canvas_print(canvas_, termInfo_);
+  std::string out = "\x1b[" + std::to_string(area_.top) + ';' + std::to_string(area_.left) + 'H';
+  out.append(printed->str, printed->len);
+  g_string_free(printed, TRUE);
+  return out;
 }
 
 }  // namespace movirak::quickfli

@@ -1,11 +1,12 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "fli/fli_format.h"
-#include "quickfli/picture_fit.h"
-#include "quickfli/symbol_painter.h"
+#include "console/colour_depth.h"
+#include "quickfli/picture_renderer.h"
 
 typedef struct ChafaCanvas ChafaCanvas;
 typedef struct ChafaTermInfo ChafaTermInfo;
@@ -21,19 +22,17 @@ struct TerminalAbilities {
 };
 TerminalAbilities detectAbilities();
 
-// Turns pictures into what a terminal shows through libchafa: symbol cells
-// to paint through a SymbolPainter, or a graphics protocol's bytes.
-class ChafaRenderer {
+// Pictures in a terminal graphics protocol (sixel, kitty, iTerm2) through
+// libchafa, which knows each protocol and dithers for sixel's palette.
+class ChafaRenderer final : public PictureRenderer {
  public:
   explicit ChafaRenderer(TerminalAbilities abilities);
-  ~ChafaRenderer();
+  ~ChafaRenderer() override;
   ChafaRenderer(const ChafaRenderer&) = delete;
   ChafaRenderer& operator=(const ChafaRenderer&) = delete;
 
-  // A new place and size; the next picture is drawn in full.
-  void place(const CellArea& area, int cellWidthPixels, int cellHeightPixels);
-  // The picture as bytes for the terminal, for the area placed.
-  std::string render(const fli::Picture& picture);
+  void place(const CellArea& area, int cellWidthPixels, int cellHeightPixels) override;
+  std::string render(const fli::Picture& picture) override;
 
  private:
   void drawPixels(const fli::Picture& picture);
@@ -42,9 +41,11 @@ class ChafaRenderer {
   ChafaTermInfo* termInfo_ = nullptr;
   ChafaCanvas* canvas_ = nullptr;
   CellArea area_{1, 1, 1, 1};
-  SymbolPainter painter_;
   std::vector<std::uint8_t> rgba_;
-  std::vector<SymbolCell> cells_;
 };
+
+// The renderer for what the terminal can show: block symbols of our own, or
+// chafa for a graphics protocol.
+std::unique_ptr<PictureRenderer> makeRenderer(TerminalAbilities abilities);
 
 }  // namespace movirak::quickfli

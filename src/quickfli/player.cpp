@@ -47,7 +47,7 @@ class PlayerTerminal {
 class Playback {
  public:
   Playback(fli::Decoder& decoder, const PlayOptions& options)
-      : decoder_(decoder), options_(options), renderer_(detectAbilities()), schedule_(Clock::now()) {
+      : decoder_(decoder), options_(options), renderer_(makeRenderer(detectAbilities())), schedule_(Clock::now()) {
     placePicture();
   }
 
@@ -74,7 +74,7 @@ class Playback {
 
   void draw() {
     std::string out(beginFrame);
-    out += renderer_.render(decoder_.picture());
+    out += renderer_->render(decoder_.picture());
     out += endFrame;
     screen_.terminal().write(out);
   }
@@ -90,7 +90,7 @@ class Playback {
         cellHeight = ws.ws_ypixel / ws.ws_row;
       }
     }
-    renderer_.place(fitPicture(decoder_.picture().width, decoder_.picture().height, columns, rows), cellWidth,
+    renderer_->place(fitPicture(decoder_.picture().width, decoder_.picture().height, columns, rows), cellWidth,
                     cellHeight);
   }
 
@@ -113,6 +113,8 @@ class Playback {
         } else if (arrivals.continued) {
           screen_.guard().retake();
         }
+        // After a stop the animation goes on from where it was, not where the clock says.
+        if (arrivals.stopRequested || arrivals.continued) schedule_.restart(Clock::now());
         if (arrivals.resized || arrivals.stopRequested || arrivals.continued) {
           screen_.terminal().write("\x1b[0m\x1b[2J");
           placePicture();
@@ -136,7 +138,7 @@ class Playback {
   PlayerTerminal screen_;
   fli::Decoder& decoder_;
   PlayOptions options_;
-  ChafaRenderer renderer_;
+  std::unique_ptr<PictureRenderer> renderer_;
   FrameSchedule schedule_;
   bool inputOpen_ = true;
   int endingSignal_ = 0;

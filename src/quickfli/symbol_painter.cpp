@@ -1,18 +1,28 @@
 #include "quickfli/symbol_painter.h"
 
-#include "console/cp437.h"
+#include <array>
+#include <charconv>
+#include <string_view>
 
 namespace movirak::quickfli {
 
 namespace {
 
+// The block element that shows the quadrants of mask in the foreground; 0 a blank.
+constexpr std::array<std::string_view, 16> quadrantGlyphs = {
+    " ",        "\u2598", "\u259d", "\u2580", "\u2596", "\u258c", "\u259e", "\u259b",
+    "\u2597", "\u259a", "\u2590", "\u259c", "\u2584", "\u2599", "\u259f", "\u2588",
+};
+
+void appendNumber(std::string& out, int value) {
+  char digits[12];
+  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, end);
+}
+
 void appendIndexed16(std::string& out, std::int32_t index, bool foreground) {
-  if (index < 0 || index > 15) {
-    out += foreground ? "39" : "49";
-    return;
-  }
   const int base = foreground ? (index < 8 ? 30 : 90) : (index < 8 ? 40 : 100);
-  out += std::to_string(base + index % 8);
+  appendNumber(out, base + index % 8);
 }
 
 }  // namespace
@@ -22,49 +32,66 @@ void SymbolPainter::place(int columns, int rows, int left, int top) {
   rows_ = rows;
   left_ = left;
   top_ = top;
-  shown_.assign(static_cast<std::size_t>(columns * rows), SymbolCell{});
+  shown_.assign(static_cast<std::size_t>(columns * rows), BlockCell{});
   known_.assign(shown_.size(), false);
-  penKnown_ = false;
+  pen_ = Pen{};
 }
 
-void SymbolPainter::appendColours(std::string& out, const SymbolCell& cell) {
-  if (penKnown_ && penForeground_ == cell.foreground && penBackground_ == cell.background) return;
-  out += "\x1b[";
-  const auto colour = [&](std::int32_t value, bool foreground) {
-    switch (depth_) {
-      case ColourDepth::truecolor:
-        out += foreground ? "38;2;" : "48;2;";
-        out += std::to_string((value >> 16) & 0xff) + ';' + std::to_string((value >> 8) & 0xff) + ';' +
-               std::to_string(value & 0xff);
-        break;
-      case ColourDepth::indexed256:
-        if (value < 0 || value > 255) {
-          out += foreground ? "39" : "49";
-        } else {
-          out += (foreground ? "38;5;" : "48;5;") + std::to_string(value);
-        }
-        break;
-      case ColourDepth::indexed16:
-        appendIndexed16(out, value, foreground);
-        break;
-    }
+void SymbolPainter::appendColour(std::string& out, std::int32_t value, bool foreground) const {
+  switch (depth_) {
+    case ColourDepth::truecolor:
+      out += foreground ? "38;2;" : "48;2;";
+      appendNumber(out, (value >> 16) & 0xff);
+      out += ';';
+      appendNumber(out, (value >> 8) & 0xff);
+      out += ';';
+      appendNumber(out, value & 0xff);
+      break;
+    case ColourDepth::indexed256:
+      out += foreground ? "38;5;" : "48;5;";
+      appendNumber(out, value & 0xff);
+      break;
+    case ColourDepth::indexed16:
+      appendIndexed16(out, value & 0x0f, foreground);
+      break;
+  }
+}
+
+void SymbolPainter::drawCell(std::string& out, const BlockCell& cell) {
+  // Each way to draw the cell: the glyph's mask, and the colours it needs
+  // (-1: that one does not show).
+  struct Way {
+    std::uint8_t mask;
+    std::int32_t foreground, background;
   };
-  bool first = true;
-  if (!penKnown_ || penForeground_ != cell.foreground) {
-    colour(cell.foreground, true);
-    first = false;
+  std::array<Way, 2> ways;
+  if (cell.mask == 15) {
+    ways = {Way{0, -1, cell.first}, Way{15, cell.first, -1}};
+  } else {
+    const auto inverse = static_cast<std::uint8_t>(~cell.mask & 15);
+    ways = {Way{cell.mask, cell.first, cell.second}, Way{inverse, cell.second, cell.first}};
   }
-  if (!penKnown_ || penBackground_ != cell.background) {
-    if (!first) out += ';';
-    colour(cell.background, false);
+  const auto changes = [&](const Way& way) {
+    return (way.foreground >= 0 && way.foreground != pen_.foreground) +
+           (way.background >= 0 && way.background != pen_.background);
+  };
+  // Fewer colour changes win; on a tie, the narrower glyph (a blank is one byte).
+  const Way& way = changes(ways[1]) < changes(ways[0]) ? ways[1] : ways[0];
+  const bool setForeground = way.foreground >= 0 && way.foreground != pen_.foreground;
+  const bool setBackground = way.background >= 0 && way.background != pen_.background;
+  if (setForeground || setBackground) {
+    out += "\x1b[";
+    if (setForeground) appendColour(out, way.foreground, true);
+    if (setForeground && setBackground) out += ';';
+    if (setBackground) appendColour(out, way.background, false);
+    out += 'm';
+    if (setForeground) pen_.foreground = way.foreground;
+    if (setBackground) pen_.background = way.background;
   }
-  out += 'm';
-  penKnown_ = true;
-  penForeground_ = cell.foreground;
-  penBackground_ = cell.background;
+  out += quadrantGlyphs[way.mask];
 }
 
-std::string SymbolPainter::paint(const std::vector<SymbolCell>& cells) {
+std::string SymbolPainter::paint(const std::vector<BlockCell>& cells) {
   std::string out;
   int cursorRow = 0, cursorColumn = 0;
   for (int y = 0; y < rows_; ++y) {
@@ -73,13 +100,21 @@ std::string SymbolPainter::paint(const std::vector<SymbolCell>& cells) {
       if (at >= cells.size()) break;
       if (known_[at] && shown_[at] == cells[at]) continue;
       const int row = top_ + y, column = left_ + x;
-      if (row != cursorRow || column != cursorColumn) {
-        out += "\x1b[" + std::to_string(row) + ';' + std::to_string(column) + 'H';
+      if (row == cursorRow && column > cursorColumn) {
+        // Forward on the same row: CSI n C is shorter than a full position.
+        out += "\x1b[";
+        if (column - cursorColumn > 1) appendNumber(out, column - cursorColumn);
+        out += 'C';
+      } else if (row != cursorRow || column != cursorColumn) {
+        out += "\x1b[";
+        appendNumber(out, row);
+        if (column != 1) {
+          out += ';';
+          appendNumber(out, column);
+        }
+        out += 'H';
       }
-      appendColours(out, cells[at]);
-      // Only printable characters go out; a control code would move the cursor.
-      const char32_t c = cells[at].character < 0x20 || cells[at].character == 0x7f ? U' ' : cells[at].character;
-      out += encodeUtf8(c);
+      drawCell(out, cells[at]);
       shown_[at] = cells[at];
       known_[at] = true;
       cursorRow = row;

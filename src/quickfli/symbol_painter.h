@@ -5,37 +5,35 @@
 #include <vector>
 
 #include "console/colour_depth.h"
+#include "quickfli/block_renderer.h"
 
 namespace movirak::quickfli {
 
-// One character cell of a picture drawn with symbols: a character and its
-// colours, packed RGB for true colour or a palette index otherwise.
-struct SymbolCell {
-  char32_t character = U' ';
-  std::int32_t foreground = 0;
-  std::int32_t background = 0;
-  friend bool operator==(const SymbolCell&, const SymbolCell&) = default;
-};
-
-// Draws symbol pictures at a place on the terminal, writing only the cells
-// that differ from what it drew before. Pure: it returns bytes.
+// Draws quadrant cells at a place on the terminal, writing only the cells
+// that differ from what it drew before, in as few bytes as it can: a cell
+// is drawn with its symbol or the inverse one, whichever needs fewer colour
+// changes; a uniform cell as a blank or a full block, setting only the colour
+// that shows; cursor moves are the shortest form. Pure: it returns bytes.
 class SymbolPainter {
  public:
   explicit SymbolPainter(ColourDepth depth) : depth_(depth) {}
 
   // The picture's size and its top-left cell (1-based); forgets what was shown.
   void place(int columns, int rows, int left, int top);
-  std::string paint(const std::vector<SymbolCell>& cells);
+  std::string paint(const std::vector<BlockCell>& cells);
 
  private:
-  void appendColours(std::string& out, const SymbolCell& cell);
+  struct Pen {
+    std::int32_t foreground = -1, background = -1;  // -1: unknown
+  };
+  void appendColour(std::string& out, std::int32_t value, bool foreground) const;
+  void drawCell(std::string& out, const BlockCell& cell);
 
   ColourDepth depth_;
   int columns_ = 0, rows_ = 0, left_ = 1, top_ = 1;
-  std::vector<SymbolCell> shown_;
+  std::vector<BlockCell> shown_;
   std::vector<bool> known_;
-  bool penKnown_ = false;
-  std::int32_t penForeground_ = 0, penBackground_ = 0;
+  Pen pen_;
 };
 
 }  // namespace movirak::quickfli

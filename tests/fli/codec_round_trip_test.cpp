@@ -72,7 +72,7 @@ TEST(CodecEncoder, HeaderFieldsAndChunkChoice) {
   const Header flcHeader = parseHeader(flc);
   EXPECT_EQ(flcHeader.type, FileType::flc);
   EXPECT_EQ(flcHeader.speed, 1000u);
-  EXPECT_EQ(flcHeader.frameDelay().count(), 1000);
+  EXPECT_EQ(flcHeader.frameDelay(), std::chrono::milliseconds(1000));
   const auto flcTypes = testing::chunkTypes(flc);
   for (ChunkType wanted : {ChunkType::color256, ChunkType::byteRun, ChunkType::deltaFlc}) {
     EXPECT_NE(std::find(flcTypes.begin(), flcTypes.end(), static_cast<std::uint16_t>(wanted)), flcTypes.end());
@@ -83,7 +83,7 @@ TEST(CodecDecoder, DelaysAndTheLoopThroughTheRingFrame) {
   Header fli;
   fli.type = FileType::fli;
   fli.speed = 7;
-  EXPECT_EQ(fli.frameDelay().count(), 100);
+  EXPECT_EQ(fli.frameDelay(), std::chrono::milliseconds(100));
   fli.speed = 0;
   EXPECT_EQ(fli.frameDelay(), defaultDelay);
   Header flc;
@@ -100,7 +100,7 @@ TEST(CodecDecoder, DelaysAndTheLoopThroughTheRingFrame) {
       ASSERT_TRUE(decoder.loop());
     }
     order.push_back(decoder.frameNumber());
-    EXPECT_EQ(decoder.delay().count(), 25);
+    EXPECT_EQ(decoder.delay(), std::chrono::milliseconds(25));
   }
   EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4, 2, 3, 4, 2, 3}));
 }

@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <random>
+
 #include "quickfli/file_resolution.h"
 #include "quickfli/frame_schedule.h"
 #include "quickfli/picture_fit.h"
+#include "quickfli/block_renderer.h"
 #include "quickfli/symbol_painter.h"
+#include "quickfli/symbol_renderer.h"
+#include "quickfli/terminal_palette.h"
 #include "support/emulated_terminal.h"
 
 namespace movirak::quickfli {
@@ -47,48 +54,177 @@ TEST(FitPicture, KeepsTheShapeCentredInTheTerminal) {
   }
 }
 
-TEST(FrameSchedule, DeadlinesCountFromTheStartAndLateFramesAreDropped) {
-  const auto start = FrameSchedule::Clock::time_point{} + std::chrono::seconds(100);
+TEST(FrameSchedule, DeadlinesAreExactAndLateFramesAreDropped) {
+  using namespace std::chrono;
+  const auto start = FrameSchedule::Clock::time_point{} + seconds(100);
+  const fli::FrameTime fliFrame = duration<int, std::ratio<1, 70>>(5);
   FrameSchedule schedule(start);
-  const auto ms = [](int n) { return std::chrono::milliseconds(n); };
-  for (int i = 0; i < 10; ++i) schedule.advance(ms(71));
-  EXPECT_EQ(schedule.due(), start + ms(710)) << "no drift however long it plays";
-  EXPECT_FALSE(schedule.late(start + ms(720), ms(71)));
-  EXPECT_TRUE(schedule.late(start + ms(781), ms(71)));
+  // A day of 5/70 s frames: due exactly on the nanosecond, no drift.
+  constexpr long frames = 24L * 3600 * 14;
+  for (long i = 0; i < frames; ++i) schedule.advance(fliFrame);
+  EXPECT_EQ(schedule.due(), start + hours(24));
+  FrameSchedule flc(start);
+  for (int i = 0; i < 3; ++i) flc.advance(milliseconds(33));
+  EXPECT_EQ(flc.due(), start + milliseconds(99));
+
+  FrameSchedule fresh(start);
+  fresh.advance(fliFrame);
+  EXPECT_EQ(fresh.due(), start + nanoseconds(71428571));
+  EXPECT_FALSE(fresh.late(start + milliseconds(142), fliFrame));
+  EXPECT_TRUE(fresh.late(start + milliseconds(143), fliFrame));
+  fresh.restart(start + seconds(5));
+  EXPECT_EQ(fresh.due(), start + seconds(5));
 }
 
 TEST(SymbolPainter, WritesOnlyTheCellsThatChangeAndShowsThemExactly) {
   SymbolPainter painter(ColourDepth::truecolor);
   painter.place(10, 4, 5, 3);
-  std::vector<SymbolCell> cells(40, SymbolCell{U'\u2580', 0x102030, 0xA0B0C0});
+  std::vector<BlockCell> cells(40, BlockCell{3, 0x102030, 0xA0B0C0});  // the top half
   testing::EmulatedTerminal terminal(10, 20);
-  const std::string first = painter.paint(cells);
-  terminal.feed(first);
+  terminal.feed(painter.paint(cells));
   EXPECT_EQ(terminal.glyph(3, 5), "\u2580");
   EXPECT_EQ(terminal.glyph(6, 14), "\u2580");
   EXPECT_EQ(terminal.glyph(2, 5), " ");
   EXPECT_EQ(terminal.glyph(3, 15), " ");
   EXPECT_EQ(painter.paint(cells), "") << "nothing changed";
 
-  cells[39] = SymbolCell{U'\u2584', 0xFF0000, 0x00FF00};  // one corner
+  cells[39] = BlockCell{5, 0xFF0000, 0x00FF00};  // one corner: the left half
   const std::string corner = painter.paint(cells);
   EXPECT_LT(corner.size(), 50u);
   terminal.feed(corner);
-  EXPECT_EQ(terminal.glyph(6, 14), "\u2584");
+  EXPECT_EQ(terminal.glyph(6, 14), "\u258c");
+}
 
-  cells[0].character = U'\x1b';  // a control code never reaches the terminal
-  const std::string control = painter.paint(cells);
-  EXPECT_EQ(control.find("\x1b\x1b"), std::string::npos);
-  EXPECT_EQ(std::count(control.begin(), control.end(), '\x1b'), 2) << "a move and a colour, nothing else";
+TEST(SymbolPainter, TheInverseSymbolOrTheColourThatShowsSavesColourChanges) {
+  SymbolPainter painter(ColourDepth::indexed256);
+  painter.place(4, 1, 1, 1);
+  // Top half red over blue; then the bottom half red over blue, which is
+  // the top half blue over red: the pen already has both, swapped.
+  const std::string out = painter.paint({{3, 196, 21}, {3, 21, 196}, {15, 21, 21}, {15, 196, 196}});
+  EXPECT_EQ(out, "\x1b[1H\x1b[38;5;196;48;5;21m\u2580\u2584 \u2588") << "no colour change after the first";
 }
 
 TEST(SymbolPainter, IndexedColoursUseTheTerminalsPalette) {
   SymbolPainter sixteen(ColourDepth::indexed16);
-  sixteen.place(2, 1, 1, 1);
-  EXPECT_EQ(sixteen.paint({{U'a', 1, 12}, {U'b', 1, 12}}), "\x1b[1;1H\x1b[31;104mab");
+  sixteen.place(2, 1, 3, 2);
+  EXPECT_EQ(sixteen.paint({{1, 1, 12}, {1, 1, 12}}), "\x1b[2;3H\x1b[31;104m\u2598\u2598");
   SymbolPainter many(ColourDepth::indexed256);
   many.place(1, 1, 1, 1);
-  EXPECT_EQ(many.paint({{U'a', 200, 17}}), "\x1b[1;1H\x1b[38;5;200;48;5;17ma");
+  EXPECT_EQ(many.paint({{15, 200, 200}}), "\x1b[1H\x1b[48;5;200m ") << "a uniform cell sets only its background";
+}
+
+TEST(SymbolPainter, CursorMovesAreTheShortestForm) {
+  SymbolPainter painter(ColourDepth::indexed16);
+  painter.place(10, 2, 1, 1);
+  std::vector<BlockCell> cells(20, BlockCell{15, 1, 1});
+  painter.paint(cells);
+  cells[3] = cells[4] = cells[9] = cells[12] = BlockCell{15, 2, 2};
+  EXPECT_EQ(painter.paint(cells), "\x1b[1;4H\x1b[42m  \x1b[4C \x1b[2;3H ");
+}
+
+// What the renderer makes of pixels: each quadrant the mean of the pixels
+// under it, split into the two colours that fit best.
+TEST(BlockRenderer, QuadrantsAreMeansSplitIntoTheBestTwoColours) {
+  fli::Picture picture;
+  picture.width = 4;
+  picture.height = 4;
+  picture.palette[1] = {255, 0, 0};
+  picture.palette[2] = {0, 0, 255};
+  picture.palette[3] = {0, 0, 0};
+  // Top half red, bottom left blue, bottom right black: one pixel per quadrant of a 2 x 2 cell grid... as 4 x 4.
+  picture.pixels = {1, 1, 1, 1,  //
+                    1, 1, 1, 1,  //
+                    2, 2, 3, 3,  //
+                    2, 2, 3, 3};
+  BlockRenderer renderer(ColourDepth::truecolor);
+  renderer.place(1, 1);
+  const BlockCell cell = renderer.render(picture).front();
+  EXPECT_EQ(cell.mask, 3) << "the red top half apart from the two darker quadrants";
+  EXPECT_EQ(cell.first, 0xFF0000);
+  EXPECT_EQ(cell.second, 0x000080) << "their mean";
+
+  picture.pixels.assign(16, 2);
+  EXPECT_EQ(renderer.render(picture).front(), (BlockCell{15, 0x0000FF, 0x0000FF})) << "uniform";
+
+  BlockRenderer two(ColourDepth::truecolor);
+  two.place(2, 1);
+  picture.pixels = {1, 2, 3, 3,  //
+                    1, 2, 3, 3,  //
+                    1, 2, 3, 3,  //
+                    1, 2, 3, 3};
+  const auto cells = two.render(picture);
+  EXPECT_EQ(cells[0], (BlockCell{5, 0xFF0000, 0x0000FF})) << "the left half red, the right blue";
+  EXPECT_EQ(cells[1], (BlockCell{15, 0, 0}));
+}
+
+TEST(TerminalPalette, NearestColours) {
+  EXPECT_EQ(nearest256(0, 0, 0), 16);
+  EXPECT_EQ(nearest256(255, 255, 255), 231);
+  EXPECT_EQ(nearest256(255, 0, 0), 196);
+  EXPECT_EQ(nearest256(128, 128, 128), 244) << "the grey ramp beats the cube";
+  EXPECT_EQ(nearest256(95, 135, 175), 16 + 36 * 1 + 6 * 2 + 3);
+  EXPECT_EQ(nearest16(250, 10, 10), 9);
+  EXPECT_EQ(nearest16(0, 0, 230), 4);
+  EXPECT_EQ(nearest16(120, 120, 120), 8);
+}
+
+// The colour each quadrant of a cell shows, whichever glyph draws it.
+std::array<long, 4> quadrantColours(const testing::EmulatedTerminal& terminal, int row, int column) {
+  static const std::array<std::string, 16> glyphs = {" ",      "\u2598", "\u259d", "\u2580", "\u2596", "\u258c",
+                                                     "\u259e", "\u259b", "\u2597", "\u259a", "\u2590", "\u259c",
+                                                     "\u2584", "\u2599", "\u259f", "\u2588"};
+  const std::string glyph = terminal.glyph(row, column);
+  const auto found = std::find(glyphs.begin(), glyphs.end(), glyph);
+  const int mask = found == glyphs.end() ? -1 : static_cast<int>(found - glyphs.begin());
+  std::array<long, 4> colours{};
+  for (int i = 0; i < 4; ++i) {
+    colours[static_cast<std::size_t>(i)] = mask < 0 ? -2 : terminal.exactColour(row, column, (mask & (1 << i)) != 0);
+  }
+  return colours;
+}
+
+// Any sequence of frames, drawn as diffs, leaves on the terminal exactly
+// what a full repaint of the last frame shows.
+TEST(SymbolRenderer, DiffsAddUpToAFullRepaint) {
+  std::mt19937 random(7);
+  for (const auto& [columns, rows] : {std::pair{80, 25}, std::pair{200, 60}}) {
+    for (const ColourDepth depth : {ColourDepth::truecolor, ColourDepth::indexed256, ColourDepth::indexed16}) {
+      fli::Picture picture;
+      picture.width = 64;
+      picture.height = 40;
+      picture.pixels.assign(64 * 40, 0);
+      for (auto& rgb : picture.palette) {
+        rgb = {static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random())};
+      }
+      const CellArea area = fitPicture(picture.width, picture.height, columns, rows);
+      SymbolRenderer diffs(depth);
+      diffs.place(area, 0, 0);
+      testing::EmulatedTerminal terminal(rows, columns);
+      for (int frame = 0; frame < 12; ++frame) {
+        switch (frame % 3) {
+          case 0:  // a patch of pixels
+            for (int i = 0; i < 50; ++i) picture.pixels[random() % picture.pixels.size()] = static_cast<std::uint8_t>(random());
+            break;
+          case 1:  // palette entries
+            for (int i = 0; i < 20; ++i) picture.palette[random() % 256] = {static_cast<std::uint8_t>(random()), 0, 9};
+            break;
+          default:  // everything
+            for (auto& pixel : picture.pixels) pixel = static_cast<std::uint8_t>(random());
+        }
+        terminal.feed(diffs.render(picture));
+      }
+      SymbolRenderer full(depth);
+      full.place(area, 0, 0);
+      testing::EmulatedTerminal fresh(rows, columns);
+      fresh.feed(full.render(picture));
+      for (int row = 1; row <= rows; ++row) {
+        for (int column = 1; column <= columns; ++column) {
+          ASSERT_EQ(quadrantColours(terminal, row, column), quadrantColours(fresh, row, column))
+              << columns << "x" << rows << " at " << row << "," << column;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

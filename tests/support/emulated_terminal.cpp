@@ -112,6 +112,14 @@ EmulatedTerminal::Colours EmulatedTerminal::colours(int row, int column) const {
 }
 
 int EmulatedTerminal::foreground(int row, int column) const { return colours(row, column).foreground; }
+
+long EmulatedTerminal::exactColour(int row, int column, bool foreground) const {
+  const VTermScreenCell cell = screenCell(screen_, row, column);
+  const VTermColor& colour = foreground ? cell.fg : cell.bg;
+  if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) return -1;
+  if (VTERM_COLOR_IS_INDEXED(&colour)) return 0x1000000L + colour.indexed.idx;
+  return (long{colour.rgb.red} << 16) | (long{colour.rgb.green} << 8) | colour.rgb.blue;
+}
 int EmulatedTerminal::background(int row, int column) const { return colours(row, column).background; }
 bool EmulatedTerminal::blink(int row, int column) const { return colours(row, column).blink; }
 

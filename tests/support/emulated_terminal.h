@@ -32,6 +32,9 @@ class EmulatedTerminal {
   Cell cell(int row, int column) const;
   int foreground(int row, int column) const;
   int background(int row, int column) const;
+  // The exact colour, for telling any two apart: -1 the default, an index
+  // plus 0x1000000 for a palette colour, else packed RGB.
+  long exactColour(int row, int column, bool foreground) const;
   bool blink(int row, int column) const;
 
   bool cursorVisible() const { return cursorVisible_; }

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "console/colour_depth.h"
+#include "fli/fli_format.h"
+
+namespace movirak::quickfli {
+
+// One character cell as two colours over its four quadrants. mask has a bit
+// for each quadrant in the first colour (1 top left, 2 top right, 4 bottom
+// left, 8 bottom right), always with bit 1 set: a uniform cell is mask 15
+// with both colours equal. Colours are packed RGB in true colour, palette
+// indices otherwise.
+struct BlockCell {
+  std::uint8_t mask = 15;
+  std::int32_t first = 0;
+  std::int32_t second = 0;
+  friend bool operator==(const BlockCell&, const BlockCell&) = default;
+};
+
+// Turns pictures into quadrant cells: each cell's four quadrants are the
+// averages of the pixels under them, split into the two colours that
+// represent them best. Pure, and linear in the picture's pixels.
+class BlockRenderer {
+ public:
+  explicit BlockRenderer(ColourDepth depth) : depth_(depth) {}
+
+  // The size of the drawing in cells.
+  void place(int columns, int rows);
+  const std::vector<BlockCell>& render(const fli::Picture& picture);
+
+ private:
+  void fitTo(int width, int height);
+  std::int32_t colourOf(int r, int g, int b) const;
+
+  ColourDepth depth_;
+  int columns_ = 0, rows_ = 0;
+  int width_ = 0, height_ = 0;
+  // The source pixels under each quadrant column and row: [start[i], start[i + 1]).
+  std::vector<int> columnStart_, columnEnd_, rowStart_, rowEnd_;
+  std::vector<std::uint32_t> columnSums_;  // per source column, r g b, for one quadrant row
+  std::vector<std::uint32_t> quadrants_;   // per quadrant, averaged r g b
+  std::vector<BlockCell> cells_;
+};
+
+}  // namespace movirak::quickfli

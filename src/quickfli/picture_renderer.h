@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+#include "fli/fli_format.h"
+#include "quickfli/picture_fit.h"
+
+namespace movirak::quickfli {
+
+// Turns pictures into the bytes that show them on the terminal.
+class PictureRenderer {
+ public:
+  virtual ~PictureRenderer() = default;
+  // A new place and size; the next picture is drawn in full. The cell size
+  // in pixels is 0 when the terminal does not say.
+  virtual void place(const CellArea& area, int cellWidthPixels, int cellHeightPixels) = 0;
+  // The picture as bytes for the terminal, for the area placed.
+  virtual std::string render(const fli::Picture& picture) = 0;
+};
+
+}  // namespace movirak::quickfli

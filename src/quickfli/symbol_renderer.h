@@ -1,0 +1,25 @@
+#pragma once
+
+#include "quickfli/block_renderer.h"
+#include "quickfli/picture_renderer.h"
+#include "quickfli/symbol_painter.h"
+
+namespace movirak::quickfli {
+
+// Pictures as quadrant block symbols in text cells, drawn as a diff.
+class SymbolRenderer final : public PictureRenderer {
+ public:
+  explicit SymbolRenderer(ColourDepth depth) : blocks_(depth), painter_(depth) {}
+
+  void place(const CellArea& area, int, int) override {
+    blocks_.place(area.columns, area.rows);
+    painter_.place(area.columns, area.rows, area.left, area.top);
+  }
+  std::string render(const fli::Picture& picture) override { return painter_.paint(blocks_.render(picture)); }
+
+ private:
+  BlockRenderer blocks_;
+  SymbolPainter painter_;
+};
+
+}  // namespace movirak::quickfli
