@@ -1,109 +1,164 @@
-// Decoding speed against ffmpeg's decoder, and what the player writes a frame.
-#include <sys/wait.h>
+// The player against timg, side by side in one run, on the same 320 x 200
+// FLI files in pseudo-terminals; and decoding against ffmpeg.
 #include <unistd.h>
 
-#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "demo/animations.h"
-#include "fli/fli_decoder.h"
 #include "fli/fli_encoder.h"
-#include "quickfli/symbol_renderer.h"
+#include "terminal_run.h"
 
 namespace {
 
 using namespace movirak;
-using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
 
 const std::string binDir = MOVIRAK_BIN_DIR;
+constexpr int speed = 5;  // 1/70 s a frame: 71.4 ms, the FLI default
+constexpr double frameSeconds = speed / 70.0;
 
-// Best wall time of a shell command over a few runs, output thrown away.
-double bestSeconds(const std::string& command) {
-  double best = 1e9;
-  for (int run = 0; run < 5; ++run) {
-    const auto start = Clock::now();
-    if (std::system((command + " > /dev/null 2>&1").c_str()) != 0) return -1;
-    best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-  }
-  return best;
-}
-
-double decodeSeconds(const std::vector<std::uint8_t>& file, int& frames) {
-  double best = 1e9;
-  for (int run = 0; run < 5; ++run) {
-    const auto start = Clock::now();
-    fli::Decoder decoder(file);
-    frames = 0;
-    while (decoder.decodeNext()) ++frames;
-    best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-  }
-  return best;
-}
-
-std::vector<fli::Picture> repeated(std::vector<fli::Picture> frames, int times) {
+std::vector<fli::Picture> take(const std::vector<fli::Picture>& frames, std::size_t count) {
   std::vector<fli::Picture> out;
-  for (int i = 0; i < times; ++i) out.insert(out.end(), frames.begin(), frames.end());
+  while (out.size() < count) out.push_back(frames[out.size() % frames.size()]);
   return out;
 }
 
-void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+// Every pixel new each frame: rings moving out over a smooth palette.
+std::vector<fli::Picture> movingRings(int count) {
+  std::vector<fli::Picture> frames;
+  fli::Picture picture;
+  picture.width = 320;
+  picture.height = 200;
+  picture.pixels.resize(320 * 200);
+  for (int i = 0; i < 256; ++i) {
+    picture.palette[static_cast<std::size_t>(i)] = {
+        fli::expandSixBits(static_cast<std::uint8_t>(i / 4)), fli::expandSixBits(static_cast<std::uint8_t>(63 - i / 4)),
+        fli::expandSixBits(static_cast<std::uint8_t>((i * 3 / 4) % 64))};
+  }
+  for (int f = 0; f < count; ++f) {
+    for (int y = 0; y < 200; ++y) {
+      for (int x = 0; x < 320; ++x) {
+        const double d = std::hypot(x - 160.0, (y - 100.0) * 1.2);
+        picture.pixels[static_cast<std::size_t>(y * 320 + x)] = static_cast<std::uint8_t>(
+            static_cast<int>(d * 2 + f * 5 + 40 * std::sin((x + f * 3) / 23.0)) & 0xff);
+      }
+    }
+    frames.push_back(picture);
+  }
+  return frames;
+}
+
+void writeFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                               static_cast<std::streamsize>(bytes.size()));
 }
 
-double bytesPerFrame(const std::vector<std::uint8_t>& file, ColourDepth depth, int columns, int rows) {
-  fli::Decoder decoder(file);
-  quickfli::SymbolRenderer renderer(depth);
-  decoder.decodeNext();
-  renderer.place(quickfli::fitPicture(decoder.header().width, decoder.header().height, columns, rows), 0, 0);
-  renderer.render(decoder.picture());
-  std::size_t bytes = 0;
-  int frames = 0;
-  while (decoder.decodeNext()) {
-    bytes += renderer.render(decoder.picture()).size();
-    ++frames;
+// The cells a 320 x 200 picture takes at 4:3 in columns x rows, as both players fit it.
+int pictureCells(int columns, int rows) {
+  int c = columns, r = static_cast<int>(std::lround(columns / (2.0 * 4.0 / 3.0)));
+  if (r > rows) {
+    r = rows;
+    c = static_cast<int>(std::lround(2.0 * 4.0 / 3.0 * rows));
   }
-  return frames ? static_cast<double>(bytes) / frames : 0;
+  return c * r;
 }
+
+struct Kind {
+  std::string name;
+  fs::path path;
+  int frames;
+};
 
 }  // namespace
 
-int main() {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("movirak-bench-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
+int main(int argc, char** argv) {
+  const bool quick = argc > 1 && std::string(argv[1]) == "--quick";
+  const fs::path dir = fs::temp_directory_path() / ("movirak-bench-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const int scale = quick ? 4 : 1;
+  const std::vector<Kind> kinds = {
+      {"ball", dir / "BALL.FLI", 300 / scale},
+      {"new picture", dir / "RINGS.FLI", 200 / scale},
+      {"palette", dir / "CYCLE.FLI", 200 / scale},
+  };
+  writeFile(kinds[0].path, fli::encodeFli(take(demo::bouncingBall(), static_cast<std::size_t>(kinds[0].frames)), speed));
+  writeFile(kinds[1].path, fli::encodeFli(movingRings(kinds[1].frames), speed));
+  writeFile(kinds[2].path, fli::encodeFli(take(demo::colourCycle(), static_cast<std::size_t>(kinds[2].frames)), speed));
+
+  std::printf("symbols: quickfli --once against timg --loops=1 -pq, one pass each, in one run\n");
+  std::printf("%-8s %-11s %-7s | %9s %9s %6s | %9s %9s %6s | %7s %7s | %7s %7s %6s\n", "size", "file", "colours",
+              "cpu ms/f", "timg", "ratio", "B/cell", "timg", "ratio", "frames", "drawn", "pass %", "first", "peakKB");
+  const struct {
+    int columns, rows;
+  } sizes[] = {{80, 25}, {200, 60}};
+  for (const auto& size : sizes) {
+    for (const Kind& kind : kinds) {
+      for (const bool truecolor : {true, false}) {
+        std::map<std::string, std::string> environment = {{"PATH", "/usr/bin:/bin"}, {"TERM", "xterm-256color"}};
+        if (truecolor) environment["COLORTERM"] = "truecolor";
+        const auto ours = bench::runInTerminal({binDir + "/quickfli", "--once", kind.path.string()}, environment,
+                                               size.rows, size.columns, "\x1b[?2026h");
+        const auto theirs = bench::runInTerminal({"/usr/bin/timg", "--loops=1", "-pq", kind.path.string()},
+                                                 environment, size.rows, size.columns, "");
+        const double cells = pictureCells(size.columns, size.rows);
+        const double ourCpu = ours.cpuSeconds * 1000 / kind.frames, theirCpu = theirs.cpuSeconds * 1000 / kind.frames;
+        const double ourBytes = ours.bytes / cells / kind.frames, theirBytes = theirs.bytes / cells / kind.frames;
+        const double nominal = kind.frames * frameSeconds;
+        // From the first frame to the end, which comes one frame time after the last.
+        const double pass = ours.wallSeconds - ours.firstMarkSeconds;
+        std::printf("%3dx%-4d %-11s %-7s | %9.2f %9.2f %5.2fx | %9.2f %9.2f %5.2fx | %7d %7zu | %+6.2f%% %5.0fms %6ld\n",
+                    size.columns, size.rows, kind.name.c_str(), truecolor ? "24-bit" : "256", ourCpu, theirCpu,
+                    theirCpu > 0 ? ourCpu / theirCpu : 0.0, ourBytes, theirBytes,
+                    theirBytes > 0 ? ourBytes / theirBytes : 0.0, kind.frames, ours.marks,
+                    100.0 * (pass - nominal) / nominal, ours.firstMarkSeconds * 1000, ours.peakKilobytes);
+      }
+    }
+  }
+
+  std::printf("\nkitty graphics: bytes a frame, quickfli against timg -pk, 80 x 25\n");
+  for (const Kind& kind : kinds) {
+    const std::map<std::string, std::string> kitty = {{"PATH", "/usr/bin:/bin"}, {"TERM", "xterm-kitty"}};
+    const auto ours = bench::runInTerminal({binDir + "/quickfli", "--once", kind.path.string()}, kitty, 25, 80, "");
+    const auto theirs =
+        bench::runInTerminal({"/usr/bin/timg", "--loops=1", "-pk", kind.path.string()}, kitty, 25, 80, "");
+    std::printf("%-11s %12.0f %12.0f %6.2fx\n", kind.name.c_str(), double(ours.bytes) / kind.frames,
+                double(theirs.bytes) / kind.frames, theirs.bytes ? double(ours.bytes) / double(theirs.bytes) : 0.0);
+  }
+
+  std::printf("\ndecoding to RGB24, whole processes into /dev/null: quickfli --raw against ffmpeg\n");
+  std::printf("%-11s %7s %10s %10s %7s %10s %10s\n", "file", "frames", "quickfli s", "ffmpeg s", "ratio", "peak KB",
+              "ffmpeg KB");
   const struct {
     std::string name;
-    std::vector<std::uint8_t> bytes;
-  } files[] = {
-      {"BOUNCE.FLI", fli::encodeFli(repeated(demo::bouncingBall(), 10), 3)},
-      {"CYCLE.FLI", fli::encodeFli(repeated(demo::colourCycle(), 10), 4)},
-      {"STARS.FLI", fli::encodeFlc(repeated(demo::starfield(), 8), 40)},
-      {"PLASMA.FLI", fli::encodeFlc(repeated(demo::plasma(), 12), 60)},
-  };
-  std::printf("decoding to RGB24, frames a second (best of 5; whole processes, output discarded)\n");
-  std::printf("%-11s %7s %12s %12s %8s %14s\n", "file", "frames", "quickfli", "ffmpeg", "ratio", "decoder alone");
-  for (const auto& file : files) {
-    const std::string path = (dir / file.name).string();
-    writeFile(path, file.bytes);
-    int frames = 0;
-    const double alone = decodeSeconds(file.bytes, frames);
-    const double ours = bestSeconds(binDir + "/quickfli --raw " + path);
-    const double theirs = bestSeconds("ffmpeg -v error -i " + path + " -map 0:v:0 -fps_mode passthrough -f rawvideo -pix_fmt rgb24 -");
-    std::printf("%-11s %7d %12.0f %12.0f %7.2fx %14.0f\n", file.name.c_str(), frames, frames / ours,
-                theirs > 0 ? frames / theirs : 0.0, theirs > 0 ? theirs / ours : 0.0, frames / alone);
+    fs::path path;
+    int frames;
+  } long_files[] = {{"ball", dir / "BALL2K.FLI", 2000 / scale}, {"new picture", dir / "RINGS2K.FLI", 2000 / scale}};
+  writeFile(long_files[0].path, fli::encodeFli(take(demo::bouncingBall(), static_cast<std::size_t>(long_files[0].frames)), speed));
+  writeFile(long_files[1].path, fli::encodeFli(take(movingRings(100), static_cast<std::size_t>(long_files[1].frames)), speed));
+  for (const auto& file : long_files) {
+    const std::map<std::string, std::string> environment = {{"PATH", "/usr/bin:/bin"}};
+    double best = 1e9, bestTheirs = 1e9;
+    long peak = 0, peakTheirs = 0;
+    for (int run = 0; run < 3; ++run) {
+      const auto ours = bench::runInTerminal(
+          {"/bin/sh", "-c", "exec \"$0\" --raw \"$1\" > /dev/null", binDir + "/quickfli", file.path.string()},
+          environment, 25, 80, "");
+      const auto theirs = bench::runInTerminal({"/bin/sh", "-c",
+                                                "exec ffmpeg -v error -i \"$0\" -f rawvideo -pix_fmt rgb24 - > /dev/null",
+                                                file.path.string()},
+                                               environment, 25, 80, "");
+      best = std::min(best, ours.wallSeconds);
+      bestTheirs = std::min(bestTheirs, theirs.wallSeconds);
+      peak = ours.peakKilobytes;
+      peakTheirs = theirs.peakKilobytes;
+    }
+    std::printf("%-11s %7d %10.3f %10.3f %6.2fx %10ld %10ld\n", file.name.c_str(), file.frames, best, bestTheirs,
+                bestTheirs / best, peak, peakTheirs);
   }
-  std::printf("\nbytes written a frame in symbols mode (after the first frame)\n");
-  std::printf("%-11s %16s %16s %16s %16s\n", "file", "80x25 256", "80x25 24-bit", "200x60 256", "200x60 24-bit");
-  for (const auto& file : files) {
-    std::printf("%-11s %16.0f %16.0f %16.0f %16.0f\n", file.name.c_str(),
-                bytesPerFrame(file.bytes, ColourDepth::indexed256, 80, 25),
-                bytesPerFrame(file.bytes, ColourDepth::truecolor, 80, 25),
-                bytesPerFrame(file.bytes, ColourDepth::indexed256, 200, 60),
-                bytesPerFrame(file.bytes, ColourDepth::truecolor, 200, 60));
-  }
-  std::filesystem::remove_all(dir);
+  fs::remove_all(dir);
   return 0;
 }

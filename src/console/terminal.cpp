@@ -19,6 +19,9 @@ bool Terminal::enterRawMode() {
   termios raw = original_;
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | ISIG | IEXTEN);
   raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON);
+  // Nothing drawn relies on LF becoming CR LF, and unprocessed output is a
+  // plain copy in the kernel rather than a byte-by-byte scan.
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   if (tcsetattr(inputFd_, TCSAFLUSH, &raw) != 0) return false;

@@ -22,8 +22,8 @@ class Terminal {
   // The settings found at start, for the crash handler; null if not a terminal.
   const termios* originalSettings() const { return inputIsTerminal_ ? &original_ : nullptr; }
 
-  // No echo, no line editing, no signals from keys, no CR to NL. False when
-  // the input is a terminal that refuses the change.
+  // No echo, no line editing, no signals from keys, no CR to NL, no output
+  // processing. False when the input is a terminal that refuses the change.
   bool enterRawMode();
   void restoreMode();
 

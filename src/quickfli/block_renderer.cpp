@@ -34,6 +34,48 @@ void BlockRenderer::place(int columns, int rows) {
   rows_ = std::max(rows, 1);
   width_ = height_ = 0;
   cells_.assign(static_cast<std::size_t>(columns_ * rows_), BlockCell{});
+  // No quadrant is ever negative: every cell is worked out the first time.
+  previous_.assign(cells_.size(), std::array<Colour, 4>{Colour{-1, -1, -1}, {}, {}, {}});
+}
+
+BlockCell BlockRenderer::splitCell(const std::array<Colour, 4>& q) const {
+  // The split that leaves the least squared error around the two means is
+  // the one whose parts' sums weigh most, |S1|^2/n1 + |S2|^2/n2; times 12 it
+  // is a whole number for every n.
+  const Colour total = q[0] + q[1] + q[2] + q[3];
+  const auto weight = [](const Colour& c) { return c.r * c.r + c.g * c.g + c.b * c.b; };
+  const std::array<Colour, 7> parts = {q[0],        q[0] + q[1],        q[0] + q[2], q[0] + q[1] + q[2],
+                                       q[0] + q[3], q[0] + q[1] + q[3], q[0] + q[2] + q[3]};
+  constexpr std::array<int, 7> sizes = {1, 2, 2, 3, 2, 3, 3};
+  constexpr std::array<int, 4> scale = {0, 12, 6, 4};  // 12 / n
+  std::int64_t best = 3 * std::int64_t{weight(total)};
+  int bestSplit = -1;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const int n = sizes[i];
+    const std::int64_t score = std::int64_t{scale[static_cast<std::size_t>(n)]} * weight(parts[i]) +
+                               std::int64_t{scale[static_cast<std::size_t>(4 - n)]} * weight(total - parts[i]);
+    if (score > best) {
+      best = score;
+      bestSplit = static_cast<int>(i);
+    }
+  }
+  const auto mean = [](const Colour& sum, int count) {
+    return Colour{(sum.r + count / 2) / count, (sum.g + count / 2) / count, (sum.b + count / 2) / count};
+  };
+  BlockCell cell;
+  if (bestSplit < 0) {
+    const Colour all = mean(total, 4);
+    cell.first = cell.second = colourOf(all.r, all.g, all.b);
+    return cell;
+  }
+  const auto split = static_cast<std::size_t>(bestSplit);
+  const Colour in = mean(parts[split], sizes[split]), out = mean(total - parts[split], 4 - sizes[split]);
+  cell.mask = splits[split];
+  cell.first = colourOf(in.r, in.g, in.b);
+  cell.second = colourOf(out.r, out.g, out.b);
+  // Two colours the terminal shows alike make one.
+  if (cell.second == cell.first) cell.mask = 15;
+  return cell;
 }
 
 void BlockRenderer::fitTo(int width, int height) {
@@ -95,59 +137,17 @@ const std::vector<BlockCell>& BlockRenderer::render(const fli::Picture& picture)
   for (int cy = 0; cy < rows_; ++cy) {
     for (int cx = 0; cx < columns_; ++cx) {
       // The quadrants in mask order: top left, top right, bottom left, bottom right.
-      std::array<const std::uint32_t*, 4> q;
+      std::array<Colour, 4> q;
       for (int i = 0; i < 4; ++i) {
         const int qx = 2 * cx + (i & 1), qy = 2 * cy + (i >> 1);
-        q[static_cast<std::size_t>(i)] = quadrants_.data() + (static_cast<std::size_t>(qy) * quadrantColumns + qx) * 3;
+        const std::uint32_t* c = quadrants_.data() + (static_cast<std::size_t>(qy) * quadrantColumns + qx) * 3;
+        q[static_cast<std::size_t>(i)] = {static_cast<int>(c[0]), static_cast<int>(c[1]), static_cast<int>(c[2])};
       }
-      // The split that leaves the least squared error around the two means
-      // is the one whose parts' sums weigh most: |S1|^2/n1 + |S2|^2/n2.
-      std::array<std::uint32_t, 3> total{};
-      for (const std::uint32_t* c : q) {
-        for (int k = 0; k < 3; ++k) total[static_cast<std::size_t>(k)] += c[k];
-      }
-      double bestScore = 0;
-      for (int k = 0; k < 3; ++k) bestScore += double(total[static_cast<std::size_t>(k)]) * total[static_cast<std::size_t>(k)];
-      bestScore /= 4;
-      std::uint8_t bestMask = 15;
-      for (const std::uint8_t mask : splits) {
-        std::array<std::uint32_t, 3> in{};
-        int n = 0;
-        for (int i = 0; i < 4; ++i) {
-          if (!(mask & (1 << i))) continue;
-          ++n;
-          for (int k = 0; k < 3; ++k) in[static_cast<std::size_t>(k)] += q[static_cast<std::size_t>(i)][k];
-        }
-        double score = 0;
-        for (int k = 0; k < 3; ++k) {
-          const double a = in[static_cast<std::size_t>(k)];
-          const double b = double(total[static_cast<std::size_t>(k)]) - a;
-          score += a * a / n + b * b / (4 - n);
-        }
-        if (score > bestScore + 1e-9) {
-          bestScore = score;
-          bestMask = mask;
-        }
-      }
-      BlockCell& cell = cells_[static_cast<std::size_t>(cy * columns_ + cx)];
-      std::array<std::uint32_t, 3> in{};
-      int n = 0;
-      for (int i = 0; i < 4; ++i) {
-        if (!(bestMask & (1 << i))) continue;
-        ++n;
-        for (int k = 0; k < 3; ++k) in[static_cast<std::size_t>(k)] += q[static_cast<std::size_t>(i)][k];
-      }
-      const auto mean = [](std::uint32_t sum, int count) { return static_cast<int>((sum + count / 2) / count); };
-      cell.mask = bestMask;
-      cell.first = colourOf(mean(in[0], n), mean(in[1], n), mean(in[2], n));
-      if (n == 4) {
-        cell.second = cell.first;
-      } else {
-        cell.second = colourOf(mean(total[0] - in[0], 4 - n), mean(total[1] - in[1], 4 - n),
-                               mean(total[2] - in[2], 4 - n));
-        // Two colours the terminal shows alike make one.
-        if (cell.second == cell.first) cell.mask = 15;
-      }
+      const std::size_t at = static_cast<std::size_t>(cy * columns_ + cx);
+      // A cell whose quadrants did not change keeps its symbol.
+      if (previous_[at] == q) continue;
+      previous_[at] = q;
+      cells_[at] = splitCell(q);
     }
   }
   return cells_;

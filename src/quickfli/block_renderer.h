@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -32,7 +33,14 @@ class BlockRenderer {
   const std::vector<BlockCell>& render(const fli::Picture& picture);
 
  private:
+  struct Colour {
+    int r = 0, g = 0, b = 0;
+    Colour operator+(const Colour& o) const { return {r + o.r, g + o.g, b + o.b}; }
+    Colour operator-(const Colour& o) const { return {r - o.r, g - o.g, b - o.b}; }
+    friend bool operator==(const Colour&, const Colour&) = default;
+  };
   void fitTo(int width, int height);
+  BlockCell splitCell(const std::array<Colour, 4>& quadrants) const;
   std::int32_t colourOf(int r, int g, int b) const;
 
   ColourDepth depth_;
@@ -42,6 +50,7 @@ class BlockRenderer {
   std::vector<int> columnStart_, columnEnd_, rowStart_, rowEnd_;
   std::vector<std::uint32_t> columnSums_;  // per source column, r g b, for one quadrant row
   std::vector<std::uint32_t> quadrants_;   // per quadrant, averaged r g b
+  std::vector<std::array<Colour, 4>> previous_;  // each cell's quadrants last time
   std::vector<BlockCell> cells_;
 };
 

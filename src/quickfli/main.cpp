@@ -45,7 +45,8 @@ void report(const std::string& file, const std::string& what) {
       interactive = false;
     }
   }
-  std::fprintf(stderr, "quickfli: %s: %s%s\n", file.c_str(), what.c_str(), interactive ? " - press a key" : "");
+  // Raw mode moves a line feed straight down: the line ends with CR LF.
+  std::fprintf(stderr, "quickfli: %s: %s%s", file.c_str(), what.c_str(), interactive ? " - press a key\r\n" : "\n");
   if (!interactive) return;
   char key;
   while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {

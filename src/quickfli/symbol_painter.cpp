@@ -20,6 +20,27 @@ void appendNumber(std::string& out, int value) {
   out.append(digits, end);
 }
 
+// The decimal digits of 0..255, for the colour numbers that fill most of the output.
+struct ByteDigits {
+  std::array<std::array<char, 4>, 256> text{};  // digits, then their count in the last place
+  constexpr ByteDigits() {
+    for (int v = 0; v < 256; ++v) {
+      auto& t = text[static_cast<std::size_t>(v)];
+      int n = 0;
+      if (v >= 100) t[static_cast<std::size_t>(n++)] = static_cast<char>('0' + v / 100);
+      if (v >= 10) t[static_cast<std::size_t>(n++)] = static_cast<char>('0' + v / 10 % 10);
+      t[static_cast<std::size_t>(n++)] = static_cast<char>('0' + v % 10);
+      t[3] = static_cast<char>(n);
+    }
+  }
+};
+constexpr ByteDigits byteDigits;
+
+void appendByte(std::string& out, int value) {
+  const auto& t = byteDigits.text[static_cast<std::size_t>(value & 0xff)];
+  out.append(t.data(), static_cast<std::size_t>(t[3]));
+}
+
 void appendIndexed16(std::string& out, std::int32_t index, bool foreground) {
   const int base = foreground ? (index < 8 ? 30 : 90) : (index < 8 ? 40 : 100);
   appendNumber(out, base + index % 8);
@@ -41,15 +62,15 @@ void SymbolPainter::appendColour(std::string& out, std::int32_t value, bool fore
   switch (depth_) {
     case ColourDepth::truecolor:
       out += foreground ? "38;2;" : "48;2;";
-      appendNumber(out, (value >> 16) & 0xff);
+      appendByte(out, value >> 16);
       out += ';';
-      appendNumber(out, (value >> 8) & 0xff);
+      appendByte(out, value >> 8);
       out += ';';
-      appendNumber(out, value & 0xff);
+      appendByte(out, value);
       break;
     case ColourDepth::indexed256:
       out += foreground ? "38;5;" : "48;5;";
-      appendNumber(out, value & 0xff);
+      appendByte(out, value);
       break;
     case ColourDepth::indexed16:
       appendIndexed16(out, value & 0x0f, foreground);
@@ -93,6 +114,7 @@ void SymbolPainter::drawCell(std::string& out, const BlockCell& cell) {
 
 std::string SymbolPainter::paint(const std::vector<BlockCell>& cells) {
   std::string out;
+  out.reserve(shown_.size() * 4);
   int cursorRow = 0, cursorColumn = 0;
   for (int y = 0; y < rows_; ++y) {
     for (int x = 0; x < columns_; ++x) {
