@@ -25,6 +25,9 @@ TerminalRun runInTerminal(const std::vector<std::string>& argv, const std::map<s
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(columns);
+  // Cells of 8 x 16 pixels, which graphics protocols size pictures by.
+  size.ws_xpixel = static_cast<unsigned short>(columns * 8);
+  size.ws_ypixel = static_cast<unsigned short>(rows * 16);
   int master = -1;
   const auto start = Clock::now();
   const pid_t pid = forkpty(&master, nullptr, nullptr, &size);

@@ -2,6 +2,7 @@
 
 #include <chafa.h>
 
+#include "quickfli/kitty_renderer.h"
 #include "quickfli/symbol_renderer.h"
 
 
@@ -61,6 +62,7 @@ ChafaRenderer::ChafaRenderer(TerminalAbilities abilities)
 
 std::unique_ptr<PictureRenderer> makeRenderer(TerminalAbilities abilities) {
   if (abilities.pixels == PixelMode::symbols) return std::make_unique<SymbolRenderer>(abilities.colours);
+  if (abilities.pixels == PixelMode::kitty) return std::make_unique<KittyRenderer>();
   return std::make_unique<ChafaRenderer>(abilities);
 }
 

@@ -44,8 +44,8 @@ class ChafaRenderer final : public PictureRenderer {
   std::vector<std::uint8_t> rgba_;
 };
 
-// The renderer for what the terminal can show: block symbols of our own, or
-// chafa for a graphics protocol.
+// The renderer for what the terminal can show: block symbols or kitty's
+// protocol of our own, or chafa for sixel and iTerm2.
 std::unique_ptr<PictureRenderer> makeRenderer(TerminalAbilities abilities);
 
 }  // namespace movirak::quickfli

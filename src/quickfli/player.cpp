@@ -11,6 +11,7 @@
 #include "console/signal_bridge.h"
 #include "console/terminal_guard.h"
 #include "quickfli/chafa_renderer.h"
+#include "quickfli/kitty_renderer.h"
 #include "quickfli/frame_schedule.h"
 
 namespace movirak::quickfli {
@@ -47,7 +48,10 @@ class PlayerTerminal {
 class Playback {
  public:
   Playback(fli::Decoder& decoder, const PlayOptions& options)
-      : decoder_(decoder), options_(options), renderer_(makeRenderer(detectAbilities())), schedule_(Clock::now()) {
+      : decoder_(decoder), options_(options), abilities_(detectAbilities()), renderer_(makeRenderer(abilities_)),
+        schedule_(Clock::now()) {
+    // The terminal keeps no image of ours once we are done, however we end.
+    if (abilities_.pixels == PixelMode::kitty) screen_.guard().setMode("", KittyRenderer::removeSequence());
     placePicture();
   }
 
@@ -138,6 +142,7 @@ class Playback {
   PlayerTerminal screen_;
   fli::Decoder& decoder_;
   PlayOptions options_;
+  TerminalAbilities abilities_;
   std::unique_ptr<PictureRenderer> renderer_;
   FrameSchedule schedule_;
   bool inputOpen_ = true;

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <random>
 
 #include "quickfli/file_resolution.h"
 #include "quickfli/frame_schedule.h"
 #include "quickfli/picture_fit.h"
 #include "quickfli/block_renderer.h"
+#include "quickfli/kitty_renderer.h"
 #include "quickfli/symbol_painter.h"
 #include "quickfli/symbol_renderer.h"
 #include "quickfli/terminal_palette.h"
@@ -225,6 +228,122 @@ TEST(SymbolRenderer, DiffsAddUpToAFullRepaint) {
       }
     }
   }
+}
+
+// What a kitty terminal does with the commands: one image, replaced whole
+// or edited in place, each payload zlib data in base64.
+class KittyImage {
+ public:
+  void feed(std::string_view bytes) {
+    for (std::size_t at = bytes.find("\x1b_G"); at != std::string_view::npos; at = bytes.find("\x1b_G", at)) {
+      const std::size_t end = bytes.find("\x1b\\", at);
+      ASSERT_NE(end, std::string_view::npos);
+      const std::string_view body = bytes.substr(at + 3, end - at - 3);
+      at = end + 2;
+      const std::size_t semicolon = body.find(';');
+      std::map<std::string, std::string> keys;
+      for (std::string_view rest = body.substr(0, semicolon); !rest.empty();) {
+        const std::size_t comma = rest.find(',');
+        const std::string_view pair = rest.substr(0, comma);
+        keys[std::string(pair.substr(0, pair.find('=')))] = std::string(pair.substr(pair.find('=') + 1));
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+      }
+      if (keys.contains("a")) pending_ = keys;
+      payload_ += body.substr(semicolon + 1);
+      if (keys["m"] == "1") continue;
+      apply(pending_);
+      payload_.clear();
+    }
+  }
+  std::vector<std::uint8_t> pixels;
+  int width = 0, height = 0, commands = 0;
+
+ private:
+  void apply(std::map<std::string, std::string> keys) {
+    ++commands;
+    if (keys["a"] == "d") {
+      pixels.clear();
+      EXPECT_EQ(keys["i"], "1");
+      return;
+    }
+    EXPECT_EQ(keys["i"], "1") << "only ever one image";
+    EXPECT_EQ(keys["q"], "2") << "no answer that could be taken for a key";
+    EXPECT_EQ(keys["o"], "z");
+    EXPECT_EQ(keys["f"], "24");
+    const int w = std::stoi(keys["s"]), h = std::stoi(keys["v"]);
+    std::vector<std::uint8_t> packed;
+    for (std::size_t i = 0; i + 4 <= payload_.size(); i += 4) {
+      std::uint32_t v = 0;
+      int valid = 0;
+      for (int k = 0; k < 4; ++k) {
+        const char c = payload_[i + static_cast<std::size_t>(k)];
+        const auto digit = std::string_view("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/").find(c);
+        v = (v << 6) | (digit == std::string_view::npos ? 0 : static_cast<std::uint32_t>(digit));
+        if (c != '=') ++valid;
+      }
+      for (int k = 0; k < valid - 1; ++k) packed.push_back(static_cast<std::uint8_t>(v >> (16 - 8 * k)));
+    }
+    std::vector<std::uint8_t> data(static_cast<std::size_t>(w * h * 3));
+    uLongf size = static_cast<uLongf>(data.size());
+    ASSERT_EQ(uncompress(data.data(), &size, packed.data(), static_cast<uLong>(packed.size())), Z_OK);
+    ASSERT_EQ(size, data.size());
+    if (keys["a"] == "T") {
+      width = w;
+      height = h;
+      pixels = data;
+      return;
+    }
+    ASSERT_EQ(keys["a"], "f");
+    ASSERT_EQ(keys["r"], "1") << "the one frame is edited, no new one kept";
+    const int x = std::stoi(keys["x"]), y = std::stoi(keys["y"]);
+    ASSERT_LE(x + w, width);
+    ASSERT_LE(y + h, height);
+    for (int row = 0; row < h; ++row) {
+      std::copy_n(data.begin() + row * w * 3, w * 3, pixels.begin() + ((y + row) * width + x) * 3);
+    }
+  }
+  std::map<std::string, std::string> pending_;
+  std::string payload_;
+};
+
+TEST(KittyRenderer, OneImageKeptAndEditedGivesEveryFrameBack) {
+  std::mt19937 random(3);
+  fli::Picture picture;
+  picture.width = 320;
+  picture.height = 200;
+  picture.pixels.assign(320 * 200, 0);
+  for (auto& rgb : picture.palette) rgb = {static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()), 7};
+  KittyRenderer renderer;
+  renderer.place(CellArea{67, 25, 7, 1}, 8, 16);
+  KittyImage terminal;
+  const auto rgbOf = [](const fli::Picture& p) {
+    std::vector<std::uint8_t> out;
+    for (const std::uint8_t i : p.pixels) out.insert(out.end(), {p.palette[i].r, p.palette[i].g, p.palette[i].b});
+    return out;
+  };
+  std::size_t firstBytes = 0;
+  for (int frame = 0; frame < 8; ++frame) {
+    if (frame % 4 == 1) {  // a ball-sized patch moves
+      for (int y = 0; y < 20; ++y) std::fill_n(picture.pixels.begin() + (50 + y + frame) * 320 + 100 + frame, 20, 9);
+    } else if (frame % 4 == 2) {  // the palette turns
+      std::rotate(picture.palette.begin(), picture.palette.begin() + 1, picture.palette.end());
+    }  // and on frame 3 and 7 nothing changes
+    const std::string out = renderer.render(picture);
+    if (frame == 0) firstBytes = out.size();
+    if (frame % 4 == 1) {
+      EXPECT_LT(out.size(), firstBytes / 10) << "only the patch goes";
+    }
+    if (frame % 4 == 3) {
+      EXPECT_EQ(out, "") << "nothing changed, nothing sent";
+    }
+    terminal.feed(out);
+    ASSERT_EQ(terminal.pixels, rgbOf(picture)) << "frame " << frame;
+  }
+  renderer.place(CellArea{40, 15, 1, 1}, 8, 16);
+  terminal.feed(renderer.render(picture));
+  EXPECT_EQ(terminal.pixels, rgbOf(picture)) << "placed anew: sent whole";
+  terminal.feed(KittyRenderer::removeSequence());
+  EXPECT_TRUE(terminal.pixels.empty()) << "and deleted at the end";
 }
 
 }  // namespace

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quickfli/picture_renderer.h"
+
+namespace movirak::quickfli {
+
+// Pictures in kitty's graphics protocol as one image that is kept and
+// changed in place: the first picture goes whole, each later one only as the
+// rectangle that changed, composed onto the image's frame; all of it
+// zlib-compressed, and no answer asked of the terminal. Pure: it returns bytes.
+class KittyRenderer final : public PictureRenderer {
+ public:
+  // The image's number, and the bytes that delete it and free its data.
+  static constexpr int imageId = 1;
+  static std::string_view removeSequence();
+
+  void place(const CellArea& area, int cellWidthPixels, int cellHeightPixels) override;
+  std::string render(const fli::Picture& picture) override;
+
+ private:
+  std::string command(std::string_view keys, const std::vector<std::uint8_t>& rgb) const;
+
+  CellArea area_{1, 1, 1, 1};
+  bool sent_ = false;
+  int width_ = 0, height_ = 0;
+  std::vector<std::uint8_t> shown_;  // RGB of what the image holds
+  std::vector<std::uint8_t> rgb_;
+  std::vector<std::uint8_t> part_;
+};
+
+}  // namespace movirak::quickfli
