@@ -30,9 +30,9 @@ std::string Header::describe() const {
   return text;
 }
 
-Header parseHeader(const std::vector<std::uint8_t>& file) {
+Header parseHeader(std::span<const std::uint8_t> file) {
   if (file.size() < headerSize) throw DecodeError("not an FLI or FLC animation (too short for a header)");
-  const std::span<const std::uint8_t> bytes(file);
+  const std::span<const std::uint8_t> bytes = file;
   Header h;
   const std::uint16_t magic = readU16(bytes, 4);
   if (magic != static_cast<std::uint16_t>(FileType::fli) && magic != static_cast<std::uint16_t>(FileType::flc)) {
@@ -57,9 +57,12 @@ Header parseHeader(const std::vector<std::uint8_t>& file) {
   return h;
 }
 
-Decoder::Decoder(std::vector<std::uint8_t> file) : file_(std::move(file)), header_(parseHeader(file_)) {
+Decoder::Decoder(std::vector<std::uint8_t> file)
+    : owned_(std::move(file)), file_(owned_), header_(parseHeader(file_)) {
   restart();
 }
+
+Decoder::Decoder(std::span<const std::uint8_t> file) : file_(file), header_(parseHeader(file_)) { restart(); }
 
 void Decoder::restart() {
   picture_.width = header_.width;
@@ -92,7 +95,7 @@ bool Decoder::loop() {
 
 bool Decoder::decodeFrameAt(std::size_t offset) {
   const int number = frameNumber_ + 1;
-  const std::span<const std::uint8_t> bytes(file_);
+  const std::span<const std::uint8_t> bytes = file_;
   // Chunks before a frame that are no frame (the FLC prefix, others) are skipped.
   while (true) {
     if (offset >= bytes.size()) {
@@ -120,8 +123,9 @@ bool Decoder::decodeFrameAt(std::size_t offset) {
   const auto frame = bytes.subspan(offset, frameSize);
   const std::uint16_t chunks = readU16(frame, 6);
   const std::uint16_t frameDelay = readU16(frame, 8);
-  // Decode into a copy, so that a damaged frame leaves the last good picture.
-  const Picture before = picture_;
+  // Keep the last good picture, so that a damaged frame leaves it; the copy
+  // reuses its memory from frame to frame.
+  backup_ = picture_;
   try {
     std::size_t at = frameHeaderSize;
     for (std::uint16_t c = 0; c < chunks; ++c) {
@@ -133,7 +137,7 @@ bool Decoder::decodeFrameAt(std::size_t offset) {
       at += size;
     }
   } catch (const DecodeError& error) {
-    picture_ = before;
+    std::swap(picture_, backup_);
     problem_ = frameName(number, header_.frames) + ": " + error.what();
     return false;
   }

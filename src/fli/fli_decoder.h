@@ -11,15 +11,25 @@
 namespace movirak::fli {
 
 // The file's header, or DecodeError naming what makes it no FLI or FLC animation.
-Header parseHeader(const std::vector<std::uint8_t>& file);
+Header parseHeader(std::span<const std::uint8_t> file);
 
 // Decodes an animation frame by frame: 1..N in file order, then the ring
 // frame, which brings the picture back to frame 1 so a loop can go on with
 // frame 2. A damaged frame ends decoding and is described by problem().
 class Decoder {
  public:
-  // DecodeError when the file is no FLI or FLC animation.
+  // DecodeError when the file is no FLI or FLC animation. The first keeps
+  // the bytes; the second reads bytes kept elsewhere, a mapped file say,
+  // which must outlive it.
   explicit Decoder(std::vector<std::uint8_t> file);
+  explicit Decoder(std::span<const std::uint8_t> file);
+  // The bytes it reads may be its own: it is not copied.
+  Decoder(const Decoder&) = delete;
+  Decoder& operator=(const Decoder&) = delete;
+
+  // Where in the file the next frame in order starts: what lies before it
+  // is not read again until a loop.
+  std::size_t nextOffset() const { return next_; }
 
   const Header& header() const { return header_; }
 
@@ -42,9 +52,11 @@ class Decoder {
   void applyChunk(std::uint16_t type, std::span<const std::uint8_t> data);
   void restart();
 
-  std::vector<std::uint8_t> file_;
+  std::vector<std::uint8_t> owned_;
+  std::span<const std::uint8_t> file_;
   Header header_;
   Picture picture_;
+  Picture backup_;  // the last good picture while a frame decodes
   std::size_t next_ = headerSize;
   std::size_t secondFrame_ = 0;  // offset of frame 2, once known
   int frameNumber_ = 0;

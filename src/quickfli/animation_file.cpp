@@ -1,10 +1,10 @@
 #include "quickfli/animation_file.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -12,42 +12,48 @@
 
 namespace movirak::quickfli {
 
-AnimationBytes readAnimation(const std::string& path, std::size_t wanted) {
-  AnimationBytes result;
+AnimationFile::AnimationFile(const std::string& path) {
   const UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   struct stat st {};
   if (!fd || fstat(fd.get(), &st) != 0) {
-    result.error = std::strerror(errno);
-    return result;
+    error_ = std::strerror(errno);
+    return;
   }
   if (S_ISDIR(st.st_mode)) {
-    result.error = "is a directory";
-    return result;
+    error_ = "is a directory";
+    return;
   }
   if (!S_ISREG(st.st_mode)) {
-    result.error = "not a regular file";
-    return result;
+    error_ = "not a regular file";
+    return;
   }
   const auto size = static_cast<std::size_t>(st.st_size);
   if (size > largestAnimationFile) {
-    result.error = "too large to be an animation this player takes";
-    return result;
+    error_ = "too large to be an animation this player takes";
+    return;
   }
-  result.bytes.resize(std::min(size, wanted));
-  std::size_t done = 0;
-  while (done < result.bytes.size()) {
-    const ssize_t n = read(fd.get(), result.bytes.data() + done, result.bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      result.error = std::string("cannot be read: ") + std::strerror(errno);
-      result.bytes.clear();
-      return result;
-    }
-    if (n == 0) break;  // shorter than it was a moment ago
-    done += static_cast<std::size_t>(n);
+  if (size == 0) return;  // nothing to map; the decoder says what is wrong
+  void* data = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd.get(), 0);
+  if (data == MAP_FAILED) {
+    error_ = std::string("cannot be read: ") + std::strerror(errno);
+    return;
   }
-  result.bytes.resize(done);
-  return result;
+  madvise(data, size, MADV_SEQUENTIAL);
+  data_ = static_cast<std::uint8_t*>(data);
+  size_ = size;
+}
+
+AnimationFile::~AnimationFile() {
+  if (data_) munmap(data_, size_);
+}
+
+void AnimationFile::releaseBefore(std::size_t offset) {
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const std::size_t end = std::min(offset, size_) / page * page;
+  if (end < released_) released_ = end;  // played round again from an earlier place
+  if (end <= released_) return;
+  madvise(data_ + released_, end - released_, MADV_DONTNEED);
+  released_ = end;
 }
 
 }  // namespace movirak::quickfli

@@ -53,14 +53,16 @@ void report(const std::string& file, const std::string& what) {
   }
 }
 
-// Streams every frame as it is decoded, so no file needs more memory than one frame.
-int writeRaw(const std::string& name, std::vector<std::uint8_t> bytes) {
-  fli::Decoder decoder(std::move(bytes));
+// Streams every frame as it is decoded, letting go of the file behind it,
+// so that no file needs more memory than a frame or two.
+int writeRaw(const std::string& name, quickfli::AnimationFile& file) {
+  fli::Decoder decoder(file.bytes());
   std::vector<std::uint8_t> frame;
   while (decoder.decodeNext()) {
     frame.clear();
     fli::appendRgb24(decoder.picture(), frame);
     if (std::fwrite(frame.data(), 1, frame.size(), stdout) != frame.size()) return 1;
+    file.releaseBefore(decoder.nextOffset());
   }
   if (std::fflush(stdout) != 0) return 1;
   if (!decoder.problem().empty()) {
@@ -106,24 +108,27 @@ int main(int argc, char** argv) {
     report(requested, "no such animation");
     return 1;
   }
-  // The header is all that --info needs.
-  auto [bytes, error] = quickfli::readAnimation(*path, mode == "info" ? fli::headerSize : quickfli::largestAnimationFile);
-  if (!error.empty()) {
-    report(requested, error);
+  // Mapped, so that --info reads no more than the header's page.
+  quickfli::AnimationFile file(*path);
+  if (!file.error().empty()) {
+    report(requested, file.error());
     return 1;
   }
   try {
-    if (mode == "raw") return writeRaw(requested, std::move(bytes));
+    if (mode == "raw") return writeRaw(requested, file);
     if (mode == "info") {
-      std::printf("%s: %s\n", requested.c_str(), fli::parseHeader(bytes).describe().c_str());
+      std::printf("%s: %s\n", requested.c_str(), fli::parseHeader(file.bytes()).describe().c_str());
       return 0;
     }
-    fli::Decoder decoder(std::move(bytes));
+    fli::Decoder decoder(file.bytes());
     if (!decoder.decodeNext()) {
       report(requested, decoder.problem());
       return 1;
     }
-    quickfli::play(decoder, quickfli::PlayOptions{mode == "once"});
+    quickfli::PlayOptions options;
+    options.once = mode == "once";
+    options.framesBehind = [&file](std::size_t offset) { file.releaseBefore(offset); };
+    quickfli::play(decoder, options);
     if (!decoder.problem().empty()) report(requested, decoder.problem());
   } catch (const fli::DecodeError& damaged) {
     report(requested, damaged.what());

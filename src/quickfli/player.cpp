@@ -72,8 +72,9 @@ class Playback {
 
  private:
   bool nextFrame() {
-    if (options_.once) return decoder_.decodeNext() && !decoder_.atRing();
-    return decoder_.decodeNext() || decoder_.loop();
+    const bool next = options_.once ? decoder_.decodeNext() && !decoder_.atRing() : decoder_.decodeNext() || decoder_.loop();
+    if (options_.framesBehind) options_.framesBehind(decoder_.nextOffset());
+    return next;
   }
 
   void draw() {

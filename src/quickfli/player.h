@@ -1,11 +1,16 @@
 #pragma once
 
+#include <functional>
+
 #include "fli/fli_decoder.h"
 
 namespace movirak::quickfli {
 
 struct PlayOptions {
   bool once = false;
+  // Told, after each frame, the offset before which the file is read no more
+  // until the animation comes round again.
+  std::function<void(std::size_t offset)> framesBehind;
 };
 
 // Plays a decoded animation on the terminal until a key is pressed (or one

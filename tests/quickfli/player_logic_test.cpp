@@ -9,12 +9,18 @@
 #include "quickfli/file_resolution.h"
 #include "quickfli/frame_schedule.h"
 #include "quickfli/picture_fit.h"
+#include "fli/byte_reader.h"
+#include "fli/fli_decoder.h"
+#include "fli/fli_encoder.h"
+#include "fli/fli_fixtures.h"
+#include "quickfli/animation_file.h"
 #include "quickfli/block_renderer.h"
 #include "quickfli/kitty_renderer.h"
 #include "quickfli/symbol_painter.h"
 #include "quickfli/symbol_renderer.h"
 #include "quickfli/terminal_palette.h"
 #include "support/emulated_terminal.h"
+#include "support/temp_dir.h"
 
 namespace movirak::quickfli {
 namespace {
@@ -344,6 +350,39 @@ TEST(KittyRenderer, OneImageKeptAndEditedGivesEveryFrameBack) {
   EXPECT_EQ(terminal.pixels, rgbOf(picture)) << "placed anew: sent whole";
   terminal.feed(KittyRenderer::removeSequence());
   EXPECT_TRUE(terminal.pixels.empty()) << "and deleted at the end";
+}
+
+// The player reads its file mapped and lets go of what it has played: that
+// decodes exactly as the bytes in memory do, damaged files and loops included.
+TEST(AnimationFile, MappedAndReleasedDecodesAsFromMemory) {
+  std::mt19937 random(11);
+  const std::vector<std::uint8_t> whole = fli::encodeFli(fli::testing::mixedFrames(random, 320, 200, 30, true), 5);
+  std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + static_cast<long>(whole.size() * 2 / 3));
+  std::vector<std::uint8_t> damaged = whole;
+  for (std::size_t i = whole.size() / 2; i < whole.size() / 2 + 64; ++i) damaged[i] ^= 0x5a;
+  testing::TempDir dir;
+  for (const auto& [name, bytes] : {std::pair{"whole", whole}, std::pair{"cut", cut}, std::pair{"damaged", damaged}}) {
+    dir.write(name, std::string(bytes.begin(), bytes.end()));
+    AnimationFile file(dir.file(name));
+    ASSERT_EQ(file.error(), "") << name;
+    fli::Decoder mapped(file.bytes());
+    fli::Decoder memory(bytes);
+    for (int step = 0; step < 100; ++step) {
+      const bool a = mapped.decodeNext() || mapped.loop();
+      const bool b = memory.decodeNext() || memory.loop();
+      ASSERT_EQ(a, b) << name << " step " << step;
+      file.releaseBefore(mapped.nextOffset());
+      if (!a) break;
+      ASSERT_EQ(mapped.picture(), memory.picture()) << name << " step " << step;
+      ASSERT_EQ(mapped.frameNumber(), memory.frameNumber());
+    }
+    EXPECT_EQ(mapped.problem(), memory.problem()) << name;
+  }
+  dir.write("empty", "");
+  AnimationFile empty(dir.file("empty"));
+  EXPECT_EQ(empty.error(), "");
+  EXPECT_TRUE(empty.bytes().empty());
+  EXPECT_THROW(fli::Decoder{empty.bytes()}, fli::DecodeError);
 }
 
 }  // namespace
