@@ -1,12 +1,15 @@
 #include "terminal_run.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
 #include <pty.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 namespace movirak::bench {
 
@@ -18,7 +21,10 @@ TerminalRun runInTerminal(const std::vector<std::string>& argv, const std::map<s
   std::vector<char*> envp, args;
   for (auto& v : variables) envp.push_back(v.data());
   envp.push_back(nullptr);
-  std::vector<std::string> words = argv;
+  // Through the helper that reads the program's own peak memory.
+  const std::string peakFile = "/tmp/movirak-peak-" + std::to_string(getpid());
+  std::vector<std::string> words = {MOVIRAK_PEAK_MEMORY, peakFile};
+  words.insert(words.end(), argv.begin(), argv.end());
   for (auto& w : words) args.push_back(w.data());
   args.push_back(nullptr);
 
@@ -28,15 +34,35 @@ TerminalRun runInTerminal(const std::vector<std::string>& argv, const std::map<s
   // Cells of 8 x 16 pixels, which graphics protocols size pictures by.
   size.ws_xpixel = static_cast<unsigned short>(columns * 8);
   size.ws_ypixel = static_cast<unsigned short>(rows * 16);
-  int master = -1;
+  // posix_spawn rather than fork, so that the peak memory wait4 reports is
+  // the program's own, not that of a copy of this benchmark.
+  int master = -1, slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return {};
+  fcntl(master, F_SETFD, FD_CLOEXEC);
+  fcntl(slave, F_SETFD, FD_CLOEXEC);
+  const std::string terminal = ptsname(master);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  // Opened after setsid, the terminal becomes the program's controlling one.
+  posix_spawn_file_actions_addopen(&actions, 0, terminal.c_str(), O_RDWR, 0);
+  posix_spawn_file_actions_adddup2(&actions, 0, 1);
+  posix_spawn_file_actions_adddup2(&actions, 0, 2);
   const auto start = Clock::now();
-  const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-  if (pid == 0) {
-    execve(args[0], args.data(), envp.data());
-    _exit(127);
-  }
+  pid_t pid = -1;
+  const int error = posix_spawn(&pid, args[0], &actions, &attributes, args.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
   TerminalRun run;
-  if (pid < 0) return run;
+  if (error != 0) {
+    close(master);
+    close(slave);
+    return run;
+  }
+  // Held until the program has the terminal open, then only the program holds it.
+  close(slave);
   const auto seconds = [&](Clock::time_point t) { return std::chrono::duration<double>(t - start).count(); };
   std::string tail;  // the end of the last read, for a mark split across reads
   char buffer[1 << 16];
@@ -64,7 +90,11 @@ TerminalRun runInTerminal(const std::vector<std::string>& argv, const std::map<s
   close(master);
   const auto toSeconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
   run.cpuSeconds = toSeconds(usage.ru_utime) + toSeconds(usage.ru_stime);
-  run.peakKilobytes = usage.ru_maxrss;
+  if (FILE* in = std::fopen(peakFile.c_str(), "r")) {
+    if (std::fscanf(in, "%ld", &run.peakKilobytes) != 1) run.peakKilobytes = 0;
+    std::fclose(in);
+  }
+  std::remove(peakFile.c_str());
   return run;
 }
 

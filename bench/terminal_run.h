@@ -13,7 +13,7 @@ namespace movirak::bench {
 // output read as fast as it comes and only counted, not interpreted.
 struct TerminalRun {
   double cpuSeconds = 0;      // user + system, from wait4
-  long peakKilobytes = 0;     // resident, from wait4
+  long peakKilobytes = 0;     // resident, the program's own
   std::size_t bytes = 0;      // written to the terminal
   std::size_t marks = 0;      // times the output held the mark asked for
   double firstMarkSeconds = -1;  // from the start to the first mark

@@ -41,38 +41,50 @@ void BlockRenderer::place(int columns, int rows) {
 BlockCell BlockRenderer::splitCell(const std::array<Colour, 4>& q) const {
   // The split that leaves the least squared error around the two means is
   // the one whose parts' sums weigh most, |S1|^2/n1 + |S2|^2/n2; times 12 it
-  // is a whole number for every n.
-  const Colour total = q[0] + q[1] + q[2] + q[3];
-  const auto weight = [](const Colour& c) { return c.r * c.r + c.g * c.g + c.b * c.b; };
-  const std::array<Colour, 7> parts = {q[0],        q[0] + q[1],        q[0] + q[2], q[0] + q[1] + q[2],
-                                       q[0] + q[3], q[0] + q[1] + q[3], q[0] + q[2] + q[3]};
+  // is a whole number for every n. Sums stay below 1021, so 32 bits hold it.
+  const int tr = q[0].r + q[1].r + q[2].r + q[3].r;
+  const int tg = q[0].g + q[1].g + q[2].g + q[3].g;
+  const int tb = q[0].b + q[1].b + q[2].b + q[3].b;
+  int best = 3 * (tr * tr + tg * tg + tb * tb);
+  int bestSplit = -1;
+  const auto plus = [](const Colour& a, const Colour& b) { return Colour{a.r + b.r, a.g + b.g, a.b + b.b}; };
+  // The parts that hold the top-left quadrant, in the order of splits.
+  const Colour topHalf = plus(q[0], q[1]), leftHalf = plus(q[0], q[2]);
+  const std::array<Colour, 7> parts = {q[0],           topHalf,           leftHalf, plus(topHalf, q[2]),
+                                       plus(q[0], q[3]), plus(topHalf, q[3]), plus(leftHalf, q[3])};
   constexpr std::array<int, 7> sizes = {1, 2, 2, 3, 2, 3, 3};
   constexpr std::array<int, 4> scale = {0, 12, 6, 4};  // 12 / n
-  std::int64_t best = 3 * std::int64_t{weight(total)};
-  int bestSplit = -1;
   for (std::size_t i = 0; i < parts.size(); ++i) {
+    const Colour& in = parts[i];
     const int n = sizes[i];
-    const std::int64_t score = std::int64_t{scale[static_cast<std::size_t>(n)]} * weight(parts[i]) +
-                               std::int64_t{scale[static_cast<std::size_t>(4 - n)]} * weight(total - parts[i]);
+    const int outR = tr - in.r, outG = tg - in.g, outB = tb - in.b;
+    const int score = scale[static_cast<std::size_t>(n)] * (in.r * in.r + in.g * in.g + in.b * in.b) +
+                      scale[static_cast<std::size_t>(4 - n)] * (outR * outR + outG * outG + outB * outB);
     if (score > best) {
       best = score;
       bestSplit = static_cast<int>(i);
     }
   }
-  const auto mean = [](const Colour& sum, int count) {
-    return Colour{(sum.r + count / 2) / count, (sum.g + count / 2) / count, (sum.b + count / 2) / count};
+  // Rounded means; the count is 1 to 4, so each division is a constant one.
+  const auto mean = [](int sum, int count) {
+    switch (count) {
+      case 1: return sum;
+      case 2: return (sum + 1) / 2;
+      case 3: return (sum + 1) / 3;
+      default: return (sum + 2) / 4;
+    }
   };
   BlockCell cell;
   if (bestSplit < 0) {
-    const Colour all = mean(total, 4);
-    cell.first = cell.second = colourOf(all.r, all.g, all.b);
+    cell.first = cell.second = colourOf(mean(tr, 4), mean(tg, 4), mean(tb, 4));
     return cell;
   }
   const auto split = static_cast<std::size_t>(bestSplit);
-  const Colour in = mean(parts[split], sizes[split]), out = mean(total - parts[split], 4 - sizes[split]);
+  const Colour& in = parts[split];
+  const int n = sizes[split];
   cell.mask = splits[split];
-  cell.first = colourOf(in.r, in.g, in.b);
-  cell.second = colourOf(out.r, out.g, out.b);
+  cell.first = colourOf(mean(in.r, n), mean(in.g, n), mean(in.b, n));
+  cell.second = colourOf(mean(tr - in.r, 4 - n), mean(tg - in.g, 4 - n), mean(tb - in.b, 4 - n));
   // Two colours the terminal shows alike make one.
   if (cell.second == cell.first) cell.mask = 15;
   return cell;
@@ -85,6 +97,7 @@ void BlockRenderer::fitTo(int width, int height) {
   divide(width, 2 * columns_, columnStart_, columnEnd_);
   divide(height, 2 * rows_, rowStart_, rowEnd_);
   columnSums_.assign(static_cast<std::size_t>(width) * 3, 0);
+  packedSums_.assign(static_cast<std::size_t>(width), 0);
   quadrants_.assign(static_cast<std::size_t>(4 * columns_ * rows_) * 3, 0);
 }
 
@@ -104,33 +117,47 @@ const std::vector<BlockCell>& BlockRenderer::render(const fli::Picture& picture)
   if (picture.width == 0 || picture.height == 0) return cells_;
   fitTo(picture.width, picture.height);
   const int quadrantColumns = 2 * columns_;
+  // Each palette colour as three 21-bit lanes of one word, so that a pixel
+  // costs one load and one add; 8192 rows of 255 still fit in a lane.
+  std::array<std::uint64_t, 256> packed;
+  for (std::size_t i = 0; i < packed.size(); ++i) {
+    const fli::Rgb rgb = picture.palette[i];
+    packed[i] = std::uint64_t{rgb.r} | (std::uint64_t{rgb.g} << 21) | (std::uint64_t{rgb.b} << 42);
+  }
+  constexpr int rowsPerLane = 8192;
+  constexpr std::uint64_t lane = (1u << 21) - 1;
   for (int qy = 0; qy < 2 * rows_; ++qy) {
     // Sum the quadrant row's pixels column by column, then the columns under each quadrant.
     std::fill(columnSums_.begin(), columnSums_.end(), 0);
     const int y0 = rowStart_[static_cast<std::size_t>(qy)], y1 = rowEnd_[static_cast<std::size_t>(qy)];
-    for (int y = y0; y < y1; ++y) {
-      const std::uint8_t* line = picture.pixels.data() + static_cast<std::size_t>(y) * picture.width;
-      std::uint32_t* sum = columnSums_.data();
-      for (int x = 0; x < picture.width; ++x, sum += 3) {
-        const fli::Rgb rgb = picture.palette[line[x]];
-        sum[0] += rgb.r;
-        sum[1] += rgb.g;
-        sum[2] += rgb.b;
+    for (int from = y0; from < y1; from += rowsPerLane) {
+      std::fill(packedSums_.begin(), packedSums_.end(), 0);
+      for (int y = from; y < std::min(y1, from + rowsPerLane); ++y) {
+        const std::uint8_t* line = picture.pixels.data() + static_cast<std::size_t>(y) * picture.width;
+        std::uint64_t* sum = packedSums_.data();
+        for (int x = 0; x < picture.width; ++x) sum[x] += packed[line[x]];
+      }
+      for (int x = 0; x < picture.width; ++x) {
+        const std::uint64_t sum = packedSums_[static_cast<std::size_t>(x)];
+        std::uint32_t* wide = columnSums_.data() + static_cast<std::size_t>(x) * 3;
+        wide[0] += static_cast<std::uint32_t>(sum & lane);
+        wide[1] += static_cast<std::uint32_t>((sum >> 21) & lane);
+        wide[2] += static_cast<std::uint32_t>(sum >> 42);
       }
     }
     for (int qx = 0; qx < quadrantColumns; ++qx) {
       const int x0 = columnStart_[static_cast<std::size_t>(qx)], x1 = columnEnd_[static_cast<std::size_t>(qx)];
-      std::uint32_t r = 0, g = 0, b = 0;
+      std::uint64_t r = 0, g = 0, b = 0;
       for (int x = x0; x < x1; ++x) {
         r += columnSums_[static_cast<std::size_t>(x) * 3];
         g += columnSums_[static_cast<std::size_t>(x) * 3 + 1];
         b += columnSums_[static_cast<std::size_t>(x) * 3 + 2];
       }
-      const auto count = static_cast<std::uint32_t>((x1 - x0) * (y1 - y0));
+      const auto count = static_cast<std::uint64_t>(x1 - x0) * static_cast<std::uint64_t>(y1 - y0);
       std::uint32_t* out = quadrants_.data() + (static_cast<std::size_t>(qy) * quadrantColumns + qx) * 3;
-      out[0] = (r + count / 2) / count;
-      out[1] = (g + count / 2) / count;
-      out[2] = (b + count / 2) / count;
+      out[0] = static_cast<std::uint32_t>((r + count / 2) / count);
+      out[1] = static_cast<std::uint32_t>((g + count / 2) / count);
+      out[2] = static_cast<std::uint32_t>((b + count / 2) / count);
     }
   }
 

@@ -35,8 +35,6 @@ class BlockRenderer {
  private:
   struct Colour {
     int r = 0, g = 0, b = 0;
-    Colour operator+(const Colour& o) const { return {r + o.r, g + o.g, b + o.b}; }
-    Colour operator-(const Colour& o) const { return {r - o.r, g - o.g, b - o.b}; }
     friend bool operator==(const Colour&, const Colour&) = default;
   };
   void fitTo(int width, int height);
@@ -49,6 +47,7 @@ class BlockRenderer {
   // The source pixels under each quadrant column and row: [start[i], start[i + 1]).
   std::vector<int> columnStart_, columnEnd_, rowStart_, rowEnd_;
   std::vector<std::uint32_t> columnSums_;  // per source column, r g b, for one quadrant row
+  std::vector<std::uint64_t> packedSums_;  // the same in lanes, for up to 8192 rows
   std::vector<std::uint32_t> quadrants_;   // per quadrant, averaged r g b
   std::vector<std::array<Colour, 4>> previous_;  // each cell's quadrants last time
   std::vector<BlockCell> cells_;

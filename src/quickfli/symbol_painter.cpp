@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <string_view>
 
 namespace movirak::quickfli {
@@ -14,11 +15,8 @@ constexpr std::array<std::string_view, 16> quadrantGlyphs = {
     "\u2597", "\u259a", "\u2590", "\u259c", "\u2584", "\u2599", "\u259f", "\u2588",
 };
 
-void appendNumber(std::string& out, int value) {
-  char digits[12];
-  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
-  out.append(digits, end);
-}
+// Bytes are written straight into a buffer sized for the worst case.
+char* putNumber(char* p, int value) { return std::to_chars(p, p + 12, value).ptr; }
 
 // The decimal digits of 0..255, for the colour numbers that fill most of the output.
 struct ByteDigits {
@@ -36,15 +34,20 @@ struct ByteDigits {
 };
 constexpr ByteDigits byteDigits;
 
-void appendByte(std::string& out, int value) {
+char* putByte(char* p, int value) {
   const auto& t = byteDigits.text[static_cast<std::size_t>(value & 0xff)];
-  out.append(t.data(), static_cast<std::size_t>(t[3]));
+  // Always four bytes copied, of which the count are kept: no branch, no loop.
+  std::memcpy(p, t.data(), 4);
+  return p + t[3];
 }
 
-void appendIndexed16(std::string& out, std::int32_t index, bool foreground) {
-  const int base = foreground ? (index < 8 ? 30 : 90) : (index < 8 ? 40 : 100);
-  appendNumber(out, base + index % 8);
+char* putText(char* p, std::string_view text) {
+  std::memcpy(p, text.data(), text.size());
+  return p + text.size();
 }
+
+// The most a cell can take: a cursor position, both colours, a glyph.
+constexpr std::size_t longestCell = 64;
 
 }  // namespace
 
@@ -58,27 +61,28 @@ void SymbolPainter::place(int columns, int rows, int left, int top) {
   pen_ = Pen{};
 }
 
-void SymbolPainter::appendColour(std::string& out, std::int32_t value, bool foreground) const {
+char* SymbolPainter::putColour(char* p, std::int32_t value, bool foreground) const {
   switch (depth_) {
     case ColourDepth::truecolor:
-      out += foreground ? "38;2;" : "48;2;";
-      appendByte(out, value >> 16);
-      out += ';';
-      appendByte(out, value >> 8);
-      out += ';';
-      appendByte(out, value);
-      break;
+      p = putText(p, foreground ? "38;2;" : "48;2;");
+      p = putByte(p, value >> 16);
+      *p++ = ';';
+      p = putByte(p, value >> 8);
+      *p++ = ';';
+      return putByte(p, value);
     case ColourDepth::indexed256:
-      out += foreground ? "38;5;" : "48;5;";
-      appendByte(out, value);
-      break;
-    case ColourDepth::indexed16:
-      appendIndexed16(out, value & 0x0f, foreground);
-      break;
+      p = putText(p, foreground ? "38;5;" : "48;5;");
+      return putByte(p, value);
+    case ColourDepth::indexed16: {
+      const int index = value & 0x0f;
+      const int base = foreground ? (index < 8 ? 30 : 90) : (index < 8 ? 40 : 100);
+      return putNumber(p, base + index % 8);
+    }
   }
+  return p;
 }
 
-void SymbolPainter::drawCell(std::string& out, const BlockCell& cell) {
+char* SymbolPainter::putCell(char* p, const BlockCell& cell) {
   // Each way to draw the cell: the glyph's mask, and the colours it needs
   // (-1: that one does not show).
   struct Way {
@@ -101,20 +105,22 @@ void SymbolPainter::drawCell(std::string& out, const BlockCell& cell) {
   const bool setForeground = way.foreground >= 0 && way.foreground != pen_.foreground;
   const bool setBackground = way.background >= 0 && way.background != pen_.background;
   if (setForeground || setBackground) {
-    out += "\x1b[";
-    if (setForeground) appendColour(out, way.foreground, true);
-    if (setForeground && setBackground) out += ';';
-    if (setBackground) appendColour(out, way.background, false);
-    out += 'm';
+    p = putText(p, "\x1b[");
+    if (setForeground) p = putColour(p, way.foreground, true);
+    if (setForeground && setBackground) *p++ = ';';
+    if (setBackground) p = putColour(p, way.background, false);
+    *p++ = 'm';
     if (setForeground) pen_.foreground = way.foreground;
     if (setBackground) pen_.background = way.background;
   }
-  out += quadrantGlyphs[way.mask];
+  return putText(p, quadrantGlyphs[way.mask]);
 }
 
 std::string SymbolPainter::paint(const std::vector<BlockCell>& cells) {
-  std::string out;
-  out.reserve(shown_.size() * 4);
+  // Kept from frame to frame, so that it is neither allocated nor cleared again.
+  scratch_.resize(std::min(cells.size(), shown_.size()) * longestCell);
+  char* const begin = scratch_.data();
+  char* p = begin;
   int cursorRow = 0, cursorColumn = 0;
   for (int y = 0; y < rows_; ++y) {
     for (int x = 0; x < columns_; ++x) {
@@ -124,26 +130,26 @@ std::string SymbolPainter::paint(const std::vector<BlockCell>& cells) {
       const int row = top_ + y, column = left_ + x;
       if (row == cursorRow && column > cursorColumn) {
         // Forward on the same row: CSI n C is shorter than a full position.
-        out += "\x1b[";
-        if (column - cursorColumn > 1) appendNumber(out, column - cursorColumn);
-        out += 'C';
+        p = putText(p, "\x1b[");
+        if (column - cursorColumn > 1) p = putNumber(p, column - cursorColumn);
+        *p++ = 'C';
       } else if (row != cursorRow || column != cursorColumn) {
-        out += "\x1b[";
-        appendNumber(out, row);
+        p = putText(p, "\x1b[");
+        p = putNumber(p, row);
         if (column != 1) {
-          out += ';';
-          appendNumber(out, column);
+          *p++ = ';';
+          p = putNumber(p, column);
         }
-        out += 'H';
+        *p++ = 'H';
       }
-      drawCell(out, cells[at]);
+      p = putCell(p, cells[at]);
       shown_[at] = cells[at];
       known_[at] = true;
       cursorRow = row;
       cursorColumn = column + 1;
     }
   }
-  return out;
+  return std::string(begin, p);
 }
 
 }  // namespace movirak::quickfli

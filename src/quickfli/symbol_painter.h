@@ -26,13 +26,14 @@ class SymbolPainter {
   struct Pen {
     std::int32_t foreground = -1, background = -1;  // -1: unknown
   };
-  void appendColour(std::string& out, std::int32_t value, bool foreground) const;
-  void drawCell(std::string& out, const BlockCell& cell);
+  char* putColour(char* p, std::int32_t value, bool foreground) const;
+  char* putCell(char* p, const BlockCell& cell);
 
   ColourDepth depth_;
   int columns_ = 0, rows_ = 0, left_ = 1, top_ = 1;
   std::vector<BlockCell> shown_;
   std::vector<bool> known_;
+  std::vector<char> scratch_;
   Pen pen_;
 };
 
