@@ -57,10 +57,9 @@ void report(const std::string& file, const std::string& what) {
 // so that no file needs more memory than a frame or two.
 int writeRaw(const std::string& name, quickfli::AnimationFile& file) {
   fli::Decoder decoder(file.bytes());
-  std::vector<std::uint8_t> frame;
+  fli::Rgb24Converter converter;
   while (decoder.decodeNext()) {
-    frame.clear();
-    fli::appendRgb24(decoder.picture(), frame);
+    const auto frame = converter.convert(decoder.picture());
     if (std::fwrite(frame.data(), 1, frame.size(), stdout) != frame.size()) return 1;
     file.releaseBefore(decoder.nextOffset());
   }
