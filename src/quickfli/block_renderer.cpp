@@ -38,7 +38,7 @@ void BlockRenderer::place(int columns, int rows) {
   previous_.assign(cells_.size(), std::array<Colour, 4>{Colour{-1, -1, -1}, {}, {}, {}});
 }
 
-BlockCell BlockRenderer::splitCell(const std::array<Colour, 4>& q) const {
+BlockCell BlockRenderer::splitCell(const std::array<Colour, 4>& q, int threshold) const {
   // The split that leaves the least squared error around the two means is
   // the one whose parts' sums weigh most, |S1|^2/n1 + |S2|^2/n2; times 12 it
   // is a whole number for every n. Sums stay below 1021, so 32 bits hold it.
@@ -76,15 +76,15 @@ BlockCell BlockRenderer::splitCell(const std::array<Colour, 4>& q) const {
   };
   BlockCell cell;
   if (bestSplit < 0) {
-    cell.first = cell.second = colourOf(mean(tr, 4), mean(tg, 4), mean(tb, 4));
+    cell.first = cell.second = colourOf(mean(tr, 4), mean(tg, 4), mean(tb, 4), threshold);
     return cell;
   }
   const auto split = static_cast<std::size_t>(bestSplit);
   const Colour& in = parts[split];
   const int n = sizes[split];
   cell.mask = splits[split];
-  cell.first = colourOf(mean(in.r, n), mean(in.g, n), mean(in.b, n));
-  cell.second = colourOf(mean(tr - in.r, 4 - n), mean(tg - in.g, 4 - n), mean(tb - in.b, 4 - n));
+  cell.first = colourOf(mean(in.r, n), mean(in.g, n), mean(in.b, n), threshold);
+  cell.second = colourOf(mean(tr - in.r, 4 - n), mean(tg - in.g, 4 - n), mean(tb - in.b, 4 - n), threshold);
   // Two colours the terminal shows alike make one.
   if (cell.second == cell.first) cell.mask = 15;
   return cell;
@@ -101,14 +101,14 @@ void BlockRenderer::fitTo(int width, int height) {
   quadrants_.assign(static_cast<std::size_t>(4 * columns_ * rows_) * 3, 0);
 }
 
-std::int32_t BlockRenderer::colourOf(int r, int g, int b) const {
+std::int32_t BlockRenderer::colourOf(int r, int g, int b, int threshold) const {
   switch (depth_) {
     case ColourDepth::truecolor:
       return (r << 16) | (g << 8) | b;
     case ColourDepth::indexed256:
-      return nearest256(r, g, b);
+      return dithered256(r, g, b, threshold);
     case ColourDepth::indexed16:
-      return nearest16(r, g, b);
+      return dithered16(r, g, b, threshold);
   }
   return 0;
 }
@@ -174,7 +174,7 @@ const std::vector<BlockCell>& BlockRenderer::render(const fli::Picture& picture)
       // A cell whose quadrants did not change keeps its symbol.
       if (previous_[at] == q) continue;
       previous_[at] = q;
-      cells_[at] = splitCell(q);
+      cells_[at] = splitCell(q, ditherThreshold(cx, cy));
     }
   }
   return cells_;

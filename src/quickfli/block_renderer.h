@@ -38,8 +38,10 @@ class BlockRenderer {
     friend bool operator==(const Colour&, const Colour&) = default;
   };
   void fitTo(int width, int height);
-  BlockCell splitCell(const std::array<Colour, 4>& quadrants) const;
-  std::int32_t colourOf(int r, int g, int b) const;
+  // threshold dithers the cell's colours in fewer than true colours, where
+  // quadrants of different terminal colours were merged into one.
+  BlockCell splitCell(const std::array<Colour, 4>& quadrants, int threshold) const;
+  std::int32_t colourOf(int r, int g, int b, int threshold) const;
 
   ColourDepth depth_;
   int columns_ = 0, rows_ = 0;

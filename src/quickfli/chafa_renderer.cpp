@@ -100,13 +100,13 @@ void ChafaRenderer::drawPixels(const fli::Picture& picture) {
                                picture.width * 4);
 }
 
-std::string ChafaRenderer::render(const fli::Picture& picture) {
+std::string_view ChafaRenderer::render(const fli::Picture& picture) {
   drawPixels(picture);
   GString* printed = chafa_canvas_print(canvas_, termInfo_);
-  std::string out = "\x1b[" + std::to_string(area_.top) + ';' + std::to_string(area_.left) + 'H';
-  out.append(printed->str, printed->len);
+  out_ = "\x1b[" + std::to_string(area_.top) + ';' + std::to_string(area_.left) + 'H';
+  out_.append(printed->str, printed->len);
   g_string_free(printed, TRUE);
-  return out;
+  return out_;
 }
 
 }  // namespace movirak::quickfli

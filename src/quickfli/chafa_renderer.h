@@ -32,7 +32,7 @@ class ChafaRenderer final : public PictureRenderer {
   ChafaRenderer& operator=(const ChafaRenderer&) = delete;
 
   void place(const CellArea& area, int cellWidthPixels, int cellHeightPixels) override;
-  std::string render(const fli::Picture& picture) override;
+  std::string_view render(const fli::Picture& picture) override;
 
  private:
   void drawPixels(const fli::Picture& picture);
@@ -42,6 +42,7 @@ class ChafaRenderer final : public PictureRenderer {
   ChafaCanvas* canvas_ = nullptr;
   CellArea area_{1, 1, 1, 1};
   std::vector<std::uint8_t> rgba_;
+  std::string out_;  // the last frame's bytes
 };
 
 // The renderer for what the terminal can show: block symbols or kitty's

@@ -69,7 +69,7 @@ std::string KittyRenderer::command(std::string_view keys, const std::vector<std:
   return out;
 }
 
-std::string KittyRenderer::render(const fli::Picture& picture) {
+std::string_view KittyRenderer::render(const fli::Picture& picture) {
   const int width = picture.width, height = picture.height;
   rgb_.resize(picture.pixels.size() * 3);
   std::uint8_t* out = rgb_.data();
@@ -86,11 +86,12 @@ std::string KittyRenderer::render(const fli::Picture& picture) {
     height_ = height;
     shown_ = rgb_;
     // The one image, placed over the area in cells, the cursor left where it is.
-    return std::string(removeSequence()) + "\x1b[" + std::to_string(area_.top) + ';' + std::to_string(area_.left) +
+    out_ = std::string(removeSequence()) + "\x1b[" + std::to_string(area_.top) + ';' + std::to_string(area_.left) +
            'H' +
            command("a=T,i=1,p=1,q=2,C=1,f=24,o=z," + size + ",c=" + std::to_string(area_.columns) +
                        ",r=" + std::to_string(area_.rows),
                    rgb_);
+    return out_;
   }
   // The rectangle that holds every pixel that changed.
   const std::size_t stride = static_cast<std::size_t>(width) * 3;
@@ -116,9 +117,10 @@ std::string KittyRenderer::render(const fli::Picture& picture) {
   }
   shown_.swap(rgb_);
   // Composed onto the image's only frame, which is the one shown.
-  return command("a=f,i=1,r=1,q=2,f=24,o=z,x=" + std::to_string(left) + ",y=" + std::to_string(top) +
+  out_ = command("a=f,i=1,r=1,q=2,f=24,o=z,x=" + std::to_string(left) + ",y=" + std::to_string(top) +
                      ",s=" + std::to_string(partWidth) + ",v=" + std::to_string(partHeight),
                  part_);
+  return out_;
 }
 
 }  // namespace movirak::quickfli

@@ -20,7 +20,7 @@ class KittyRenderer final : public PictureRenderer {
   static std::string_view removeSequence();
 
   void place(const CellArea& area, int cellWidthPixels, int cellHeightPixels) override;
-  std::string render(const fli::Picture& picture) override;
+  std::string_view render(const fli::Picture& picture) override;
 
  private:
   std::string command(std::string_view keys, const std::vector<std::uint8_t>& rgb) const;
@@ -31,6 +31,7 @@ class KittyRenderer final : public PictureRenderer {
   std::vector<std::uint8_t> shown_;  // RGB of what the image holds
   std::vector<std::uint8_t> rgb_;
   std::vector<std::uint8_t> part_;
+  std::string out_;  // the last frame's bytes
 };
 
 }  // namespace movirak::quickfli

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <string>
+#include <string_view>
 
 #include "fli/fli_format.h"
 #include "quickfli/picture_fit.h"
@@ -14,8 +14,9 @@ class PictureRenderer {
   // A new place and size; the next picture is drawn in full. The cell size
   // in pixels is 0 when the terminal does not say.
   virtual void place(const CellArea& area, int cellWidthPixels, int cellHeightPixels) = 0;
-  // The picture as bytes for the terminal, for the area placed.
-  virtual std::string render(const fli::Picture& picture) = 0;
+  // The picture as bytes for the terminal, for the area placed; held by the
+  // renderer until the next call, so that no frame allocates anew.
+  virtual std::string_view render(const fli::Picture& picture) = 0;
 };
 
 }  // namespace movirak::quickfli

@@ -78,10 +78,10 @@ class Playback {
   }
 
   void draw() {
-    std::string out(beginFrame);
-    out += renderer_->render(decoder_.picture());
-    out += endFrame;
-    screen_.terminal().write(out);
+    frame_.assign(beginFrame);
+    frame_ += renderer_->render(decoder_.picture());
+    frame_ += endFrame;
+    screen_.terminal().write(frame_);
   }
 
   void placePicture() {
@@ -145,6 +145,7 @@ class Playback {
   PlayOptions options_;
   TerminalAbilities abilities_;
   std::unique_ptr<PictureRenderer> renderer_;
+  std::string frame_;  // kept, so that its room is reused from frame to frame
   FrameSchedule schedule_;
   bool inputOpen_ = true;
   int endingSignal_ = 0;

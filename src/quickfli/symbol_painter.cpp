@@ -116,7 +116,7 @@ char* SymbolPainter::putCell(char* p, const BlockCell& cell) {
   return putText(p, quadrantGlyphs[way.mask]);
 }
 
-std::string SymbolPainter::paint(const std::vector<BlockCell>& cells) {
+std::string_view SymbolPainter::paint(const std::vector<BlockCell>& cells) {
   // Kept from frame to frame, so that it is neither allocated nor cleared again.
   scratch_.resize(std::min(cells.size(), shown_.size()) * longestCell);
   char* const begin = scratch_.data();
@@ -149,7 +149,7 @@ std::string SymbolPainter::paint(const std::vector<BlockCell>& cells) {
       cursorColumn = column + 1;
     }
   }
-  return std::string(begin, p);
+  return {begin, static_cast<std::size_t>(p - begin)};
 }
 
 }  // namespace movirak::quickfli

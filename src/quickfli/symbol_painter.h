@@ -20,7 +20,7 @@ class SymbolPainter {
 
   // The picture's size and its top-left cell (1-based); forgets what was shown.
   void place(int columns, int rows, int left, int top);
-  std::string paint(const std::vector<BlockCell>& cells);
+  std::string_view paint(const std::vector<BlockCell>& cells);
 
  private:
   struct Pen {

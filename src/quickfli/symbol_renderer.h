@@ -15,7 +15,7 @@ class SymbolRenderer final : public PictureRenderer {
     blocks_.place(area.columns, area.rows);
     painter_.place(area.columns, area.rows, area.left, area.top);
   }
-  std::string render(const fli::Picture& picture) override { return painter_.paint(blocks_.render(picture)); }
+  std::string_view render(const fli::Picture& picture) override { return painter_.paint(blocks_.render(picture)); }
 
  private:
   BlockRenderer blocks_;

@@ -9,38 +9,52 @@ namespace {
 
 constexpr std::array<int, 6> cubeLevels = {0, 95, 135, 175, 215, 255};
 
-int nearestCubeStep(int v) {
-  if (v < 48) return 0;
-  if (v < 115) return 1;
-  return std::min(5, (v - 35) / 40);
-}
-
 int distance(int r, int g, int b, int r2, int g2, int b2) {
   return (r - r2) * (r - r2) + (g - g2) * (g - g2) + (b - b2) * (b - b2);
 }
 
-struct Rgb {
-  int r, g, b;
-};
-constexpr std::array<Rgb, 16> ansiColours = {{
+constexpr std::array<TerminalRgb, 16> ansiColours = {{
     {0, 0, 0},       {205, 0, 0},     {0, 205, 0},     {205, 205, 0},   {0, 0, 238},    {205, 0, 205},
     {0, 205, 205},   {229, 229, 229}, {127, 127, 127}, {255, 0, 0},     {0, 255, 0},    {255, 255, 0},
     {92, 92, 255},   {255, 0, 255},   {0, 255, 255},   {255, 255, 255},
 }};
 
-}  // namespace
+constexpr std::array<std::array<int, 4>, 4> bayer = {{{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}}};
 
-std::uint8_t nearest256(int r, int g, int b) {
-  const int cr = nearestCubeStep(r), cg = nearestCubeStep(g), cb = nearestCubeStep(b);
-  const int cubeDistance = distance(r, g, b, cubeLevels[cr], cubeLevels[cg], cubeLevels[cb]);
-  // The grey ramp: 8, 18, ..., 238.
-  const int grey = std::clamp((r + g + b) / 3 - 3, 0, 239) / 10;
-  const int greyValue = 8 + 10 * std::min(grey, 23);
-  if (distance(r, g, b, greyValue, greyValue, greyValue) < cubeDistance) {
-    return static_cast<std::uint8_t>(232 + std::min(grey, 23));
-  }
-  return static_cast<std::uint8_t>(16 + 36 * cr + 6 * cg + cb);
+// Between two neighbouring levels, the upper one where the value's share of
+// the way up passes the threshold.
+bool takesUpper(int value, int lower, int upper, int threshold) {
+  return (value - lower) * 32 > (2 * threshold + 1) * (upper - lower);
 }
+
+int ditheredCubeStep(int v, int threshold) {
+  v = std::clamp(v, 0, 255);
+  int step = 0;
+  while (step < 5 && cubeLevels[static_cast<std::size_t>(step + 1)] <= v) ++step;
+  if (step == 5) return 5;
+  return takesUpper(v, cubeLevels[static_cast<std::size_t>(step)], cubeLevels[static_cast<std::size_t>(step + 1)],
+                    threshold)
+             ? step + 1
+             : step;
+}
+
+// Every grey the 256 colours hold, the cube's and the ramp's, by level.
+struct Grey {
+  int level;
+  std::uint8_t index;
+};
+constexpr std::array<Grey, 30> greys = [] {
+  std::array<Grey, 30> all{};
+  std::size_t n = 0;
+  for (int i = 0; i < 6; ++i) all[n++] = {cubeLevels[static_cast<std::size_t>(i)], static_cast<std::uint8_t>(16 + 43 * i)};
+  for (int i = 0; i < 24; ++i) all[n++] = {8 + 10 * i, static_cast<std::uint8_t>(232 + i)};
+  for (std::size_t i = 1; i < all.size(); ++i) {
+    for (std::size_t j = i; j > 0 && all[j - 1].level > all[j].level; --j) std::swap(all[j - 1], all[j]);
+  }
+  return all;
+}();
+
+}  // namespace
 
 std::uint8_t nearest16(int r, int g, int b) {
   int best = 0;
@@ -54,5 +68,62 @@ std::uint8_t nearest16(int r, int g, int b) {
   }
   return static_cast<std::uint8_t>(best);
 }
+
+int ditherThreshold(int x, int y) { return bayer[static_cast<std::size_t>(y & 3)][static_cast<std::size_t>(x & 3)]; }
+
+std::uint8_t dithered256(int r, int g, int b, int threshold) {
+  // Near grey, dithered along the greys, which lie closer than the cube's
+  // levels; a colour further from grey keeps its hue through the cube.
+  if (std::max({r, g, b}) - std::min({r, g, b}) <= 12) {
+    const int v = std::clamp((r + g + b) / 3, 0, 255);
+    std::size_t i = 0;
+    while (i + 1 < greys.size() && greys[i + 1].level <= v) ++i;
+    if (i + 1 < greys.size() && takesUpper(v, greys[i].level, greys[i + 1].level, threshold)) ++i;
+    return greys[i].index;
+  }
+  return static_cast<std::uint8_t>(16 + 36 * ditheredCubeStep(r, threshold) + 6 * ditheredCubeStep(g, threshold) +
+                                   ditheredCubeStep(b, threshold));
+}
+
+std::uint8_t dithered16(int r, int g, int b, int threshold) {
+  // The 16 colours lie unevenly: the nearest is mixed with the one whose
+  // line from it passes closest to the colour, in the share along that line.
+  const std::uint8_t nearest = nearest16(r, g, b);
+  const TerminalRgb& n = ansiColours[nearest];
+  int best = -1;
+  long bestResidual = 0, bestAlong = 0, bestLength = 1;
+  for (int i = 0; i < 16; ++i) {
+    const TerminalRgb& o = ansiColours[static_cast<std::size_t>(i)];
+    const long dr = o.r - n.r, dg = o.g - n.g, db = o.b - n.b;
+    const long length = dr * dr + dg * dg + db * db;
+    const long along = (r - n.r) * dr + (g - n.g) * dg + (b - n.b) * db;
+    if (length == 0 || along <= 0 || along >= length) continue;
+    // The squared distance from the colour to the line, times its length.
+    const long er = (r - n.r) * length - along * dr, eg = (g - n.g) * length - along * dg,
+               eb = (b - n.b) * length - along * db;
+    const long residual = (er * er + eg * eg + eb * eb) / length / length;
+    if (best < 0 || residual < bestResidual) {
+      best = i;
+      bestResidual = residual;
+      bestAlong = along;
+      bestLength = length;
+    }
+  }
+  if (best >= 0 && bestAlong * 32 > (2 * threshold + 1) * bestLength) return static_cast<std::uint8_t>(best);
+  return nearest;
+}
+
+TerminalRgb colourOf256(std::uint8_t index) {
+  if (index < 16) return ansiColours[index];
+  if (index >= 232) {
+    const int v = 8 + 10 * (index - 232);
+    return {v, v, v};
+  }
+  const int cube = index - 16;
+  return {cubeLevels[static_cast<std::size_t>(cube / 36)], cubeLevels[static_cast<std::size_t>(cube / 6 % 6)],
+          cubeLevels[static_cast<std::size_t>(cube % 6)]};
+}
+
+TerminalRgb colourOf16(std::uint8_t index) { return ansiColours[index & 15]; }
 
 }  // namespace movirak::quickfli

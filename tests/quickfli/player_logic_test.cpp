@@ -5,6 +5,7 @@
 #include <array>
 #include <map>
 #include <random>
+#include <tuple>
 
 #include "quickfli/file_resolution.h"
 #include "quickfli/frame_schedule.h"
@@ -98,7 +99,7 @@ TEST(SymbolPainter, WritesOnlyTheCellsThatChangeAndShowsThemExactly) {
   EXPECT_EQ(painter.paint(cells), "") << "nothing changed";
 
   cells[39] = BlockCell{5, 0xFF0000, 0x00FF00};  // one corner: the left half
-  const std::string corner = painter.paint(cells);
+  const std::string corner(painter.paint(cells));
   EXPECT_LT(corner.size(), 50u);
   terminal.feed(corner);
   EXPECT_EQ(terminal.glyph(6, 14), "\u258c");
@@ -109,7 +110,7 @@ TEST(SymbolPainter, TheInverseSymbolOrTheColourThatShowsSavesColourChanges) {
   painter.place(4, 1, 1, 1);
   // Top half red over blue; then the bottom half red over blue, which is
   // the top half blue over red: the pen already has both, swapped.
-  const std::string out = painter.paint({{3, 196, 21}, {3, 21, 196}, {15, 21, 21}, {15, 196, 196}});
+  const std::string out(painter.paint({{3, 196, 21}, {3, 21, 196}, {15, 21, 21}, {15, 196, 196}}));
   EXPECT_EQ(out, "\x1b[1H\x1b[38;5;196;48;5;21m\u2580\u2584 \u2588") << "no colour change after the first";
 }
 
@@ -166,15 +167,83 @@ TEST(BlockRenderer, QuadrantsAreMeansSplitIntoTheBestTwoColours) {
   EXPECT_EQ(cells[1], (BlockCell{15, 0, 0}));
 }
 
-TEST(TerminalPalette, NearestColours) {
-  EXPECT_EQ(nearest256(0, 0, 0), 16);
-  EXPECT_EQ(nearest256(255, 255, 255), 231);
-  EXPECT_EQ(nearest256(255, 0, 0), 196);
-  EXPECT_EQ(nearest256(128, 128, 128), 244) << "the grey ramp beats the cube";
-  EXPECT_EQ(nearest256(95, 135, 175), 16 + 36 * 1 + 6 * 2 + 3);
+TEST(TerminalPalette, ColoursThePaletteHoldsAreKept) {
+  for (int threshold = 0; threshold < 16; ++threshold) {
+    EXPECT_EQ(dithered256(0, 0, 0, threshold), 16);
+    EXPECT_EQ(dithered256(255, 255, 255, threshold), 231);
+    EXPECT_EQ(dithered256(255, 0, 0, threshold), 196);
+    EXPECT_EQ(dithered256(128, 128, 128, threshold), 244) << "the grey ramp's, not the cube's";
+  }
   EXPECT_EQ(nearest16(250, 10, 10), 9);
   EXPECT_EQ(nearest16(0, 0, 230), 4);
   EXPECT_EQ(nearest16(120, 120, 120), 8);
+}
+
+// Across a smooth gradient, the colours shown average out to the picture's
+// over each stretch of four quadrants, instead of jumping from band to band;
+// and a colour the terminal has exactly is shown flat, with no pattern.
+TEST(BlockRenderer, FewerColoursDitherGradientsAndKeepExactColoursFlat) {
+  const struct {
+    ColourDepth depth;
+    fli::Rgb from, to;
+    int bound;  // the largest error of a stretch's mean, per channel
+  } cases[] = {
+      {ColourDepth::indexed256, {0, 0, 40}, {255, 128, 250}, 12},
+      {ColourDepth::indexed256, {0, 0, 0}, {255, 255, 255}, 4},
+      {ColourDepth::indexed16, {0, 0, 0}, {255, 255, 255}, 30},
+  };
+  for (const auto& c : cases) {
+    fli::Picture picture;
+    picture.width = 320;
+    picture.height = 200;
+    for (int i = 0; i < 256; ++i) {
+      const auto mix = [i](int a, int b) { return static_cast<std::uint8_t>(a + (b - a) * i / 255); };
+      picture.palette[static_cast<std::size_t>(i)] = {mix(c.from.r, c.to.r), mix(c.from.g, c.to.g), mix(c.from.b, c.to.b)};
+    }
+    picture.pixels.resize(320 * 200);
+    for (std::size_t at = 0; at < picture.pixels.size(); ++at) picture.pixels[at] = static_cast<std::uint8_t>(at % 320 * 255 / 319);
+    BlockRenderer renderer(c.depth);
+    renderer.place(80, 25);
+    const auto& cells = renderer.render(picture);
+    const auto shown = [&](std::int32_t index) {
+      return c.depth == ColourDepth::indexed256 ? colourOf256(static_cast<std::uint8_t>(index))
+                                                : colourOf16(static_cast<std::uint8_t>(index));
+    };
+    int worst = 0;
+    for (int stretch = 0; stretch < 40; ++stretch) {  // four quadrant columns, two cells
+      std::array<long, 3> ours{}, source{};
+      for (int row = 0; row < 25; ++row) {
+        for (int q = 0; q < 8; ++q) {
+          const BlockCell& cell = cells[static_cast<std::size_t>(row * 80 + stretch * 2 + q / 4)];
+          const TerminalRgb rgb = shown(cell.mask & (1 << (q % 4)) ? cell.first : cell.second);
+          ours[0] += rgb.r;
+          ours[1] += rgb.g;
+          ours[2] += rgb.b;
+        }
+      }
+      for (int x = stretch * 8; x < stretch * 8 + 8; ++x) {
+        const fli::Rgb rgb = picture.palette[picture.pixels[static_cast<std::size_t>(x)]];
+        source[0] += rgb.r * 200 / 8;
+        source[1] += rgb.g * 200 / 8;
+        source[2] += rgb.b * 200 / 8;
+      }
+      for (std::size_t i = 0; i < 3; ++i) worst = std::max(worst, static_cast<int>(std::abs(ours[i] / 200 - source[i] / 200)));
+    }
+    EXPECT_LE(worst, c.bound) << (c.depth == ColourDepth::indexed256 ? "256" : "16") << " colours";
+  }
+
+  for (const auto& [depth, rgb, index] : {std::tuple{ColourDepth::indexed256, fli::Rgb{95, 135, 175}, 67},
+                                          std::tuple{ColourDepth::indexed256, fli::Rgb{128, 128, 128}, 244},
+                                          std::tuple{ColourDepth::indexed16, fli::Rgb{205, 0, 0}, 1}}) {
+    fli::Picture flat;
+    flat.width = 64;
+    flat.height = 40;
+    flat.pixels.assign(64 * 40, 7);
+    flat.palette[7] = rgb;
+    BlockRenderer renderer(depth);
+    renderer.place(16, 5);
+    for (const BlockCell& cell : renderer.render(flat)) ASSERT_EQ(cell, (BlockCell{15, index, index}));
+  }
 }
 
 // The colour each quadrant of a cell shows, whichever glyph draws it.
@@ -334,7 +403,7 @@ TEST(KittyRenderer, OneImageKeptAndEditedGivesEveryFrameBack) {
     } else if (frame % 4 == 2) {  // the palette turns
       std::rotate(picture.palette.begin(), picture.palette.begin() + 1, picture.palette.end());
     }  // and on frame 3 and 7 nothing changes
-    const std::string out = renderer.render(picture);
+    const std::string out(renderer.render(picture));
     if (frame == 0) firstBytes = out.size();
     if (frame % 4 == 1) {
       EXPECT_LT(out.size(), firstBytes / 10) << "only the patch goes";
