@@ -1,5 +1,6 @@
 // Times the real picker as a user meets it: start-up on 999 animations,
-// highlight moves, repaints, idle cost and the way out.
+// highlight moves, repaints, idle cost and the way out; then its start-up
+// against nnn's in the same folders, in the same run.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,6 +36,50 @@ double cpuSeconds(pid_t pid) {
 
 bool barAt(EmulatedTerminal& t, int row, int column) { return t.background(row, column) == 4; }
 
+bool pickerSettled(EmulatedTerminal& t) { return barAt(t, 3, 1) && t.rowText(3).find("A1000") == 0; }
+
+bool nnnSettled(EmulatedTerminal& t) {
+  for (int row = 1; row <= 25; ++row) {
+    if (t.rowText(row).find("A1000") != std::string::npos) return true;
+  }
+  return false;
+}
+
+// The best of some runs of start to settled screen, in milliseconds; negative
+// when the screen never settled.
+double bestStart(const LaunchOptions& options, bool (*settled)(EmulatedTerminal&), std::string_view quit) {
+  double best = 1e9;
+  for (int run = 0; run < 7; ++run) {
+    const auto started = Clock::now();
+    PtyProcess p(options);
+    if (!p.waitUntil(settled)) return -1;
+    best = std::min(best, milliseconds(Clock::now() - started));
+    p.send(quit);
+    p.waitExit();
+  }
+  return best;
+}
+
+// The picker against nnn, each started in the same folder of n empty animations.
+void compareStartWithNnn(const std::string& pathWithPlayer) {
+  std::printf("\nstart to settled screen, best of 7, against nnn in the same folder\n");
+  std::printf("%8s %12s %10s %7s\n", "files", "movirak ms", "nnn ms", "ratio");
+  for (const int count : {999, 5000}) {
+    TempDir animations, home;
+    for (int i = 0; i < count; ++i) animations.write("A" + std::to_string(1000 + i) + ".FLI", "");
+    LaunchOptions picker;
+    picker.program = binDir + "/movirak";
+    picker.workingDirectory = animations.path().string();
+    picker.environment["PATH"] = pathWithPlayer;
+    LaunchOptions nnn = picker;
+    nnn.program = "/usr/bin/nnn";
+    nnn.environment["HOME"] = home.path().string();
+    const double ours = bestStart(picker, pickerSettled, "\x1b");
+    const double theirs = bestStart(nnn, nnnSettled, "q");
+    std::printf("%8d %12.1f %10.1f %6.2fx\n", count, ours, theirs, theirs > 0 ? ours / theirs : 0.0);
+  }
+}
+
 }  // namespace
 
 int main() {
@@ -57,7 +102,7 @@ int main() {
   for (int run = 0; run < runs; ++run) {
     const auto started = Clock::now();
     PtyProcess p(options);
-    if (!p.waitUntil([](EmulatedTerminal& t) { return barAt(t, 3, 1) && t.rowText(3).find("A1000") == 0; })) {
+    if (!p.waitUntil(pickerSettled)) {
       std::fprintf(stderr, "the menu never settled\n%s", dump(p.screen()).c_str());
       return 1;
     }
@@ -99,5 +144,6 @@ int main() {
   std::printf("bytes for a full repaint   %8zu\n", repaintBytes);
   std::printf("CPU over 5 idle seconds    %8.2f s\n", idleCpu);
   std::printf("Esc to exit                %8.1f ms\n", escBest);
+  compareStartWithNnn(options.environment["PATH"]);
   return 0;
 }

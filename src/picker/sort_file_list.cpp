@@ -35,22 +35,14 @@ void sortFileList(Picker& picker) {
   picker.output.present();
   FileList& names = picker.state.fileList;
   const auto n = static_cast<std::size_t>(picker.state.count);
-  // The all-pairs exchange runs on number keys, each carrying the slot its
-  // name came from; the names move into place once at the end.
-  std::array<std::uint64_t, fileListSlots + 1> keys{};
+  // Names of up to eight bytes as number keys, each carrying the slot its
+  // name came from: equal keys are equal names, so any sort by key gives
+  // the one order the names have. The names move into place once at the end.
+  std::array<std::pair<std::uint64_t, std::size_t>, fileListSlots + 1> keys{};
+  for (std::size_t i = 1; i <= n; ++i) keys[i] = {orderKey(names[i]), i};
+  std::sort(keys.begin() + 1, keys.begin() + 1 + static_cast<std::ptrdiff_t>(n));
   std::array<std::size_t, fileListSlots + 1> from{};
-  for (std::size_t i = 1; i <= n; ++i) {
-    keys[i] = orderKey(names[i]);
-    from[i] = i;
-  }
-  for (std::size_t i = 1; i <= n; ++i) {
-    for (std::size_t j = 1; j <= n; ++j) {
-      if (keys[i] < keys[j]) {
-        std::swap(keys[i], keys[j]);
-        std::swap(from[i], from[j]);
-      }
-    }
-  }
+  for (std::size_t i = 1; i <= n; ++i) from[i] = keys[i].second;
   FileList sorted;
   for (std::size_t i = 1; i <= n; ++i) sorted[i] = std::move(names[from[i]]);
   for (std::size_t i = 1; i <= n; ++i) names[i] = std::move(sorted[i]);
