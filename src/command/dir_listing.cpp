@@ -1,5 +1,6 @@
 #include "command/dir_listing.h"
 
+#include <charconv>
 #include <cstdio>
 
 #include "base/ascii.h"
@@ -10,29 +11,45 @@ namespace {
 
 constexpr std::string_view lineEnd = "\r\n";
 
-std::string padded(std::string_view text, std::size_t width) {
-  std::string out(text);
-  if (out.size() < width) out.append(width - out.size(), ' ');
-  return out;
-}
-
-std::string rightAligned(std::string_view text, std::size_t width) {
-  std::string out;
-  if (text.size() < width) out.assign(width - text.size(), ' ');
+// Each line is written straight onto the listing, with no string of its
+// own: a listing of thousands of names is made without an allocation a name.
+void appendPadded(std::string& out, std::string_view text, std::size_t width) {
   out += text;
-  return out;
+  if (text.size() < width) out.append(width - text.size(), ' ');
 }
 
-std::string dateAndTime(const std::tm& t) {
+void appendRightAligned(std::string& out, std::string_view text, std::size_t width) {
+  if (text.size() < width) out.append(width - text.size(), ' ');
+  out += text;
+}
+
+void appendNumber(std::string& out, std::uint64_t value, std::size_t width) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  appendRightAligned(out, std::string_view(digits, static_cast<std::size_t>(end - digits)), width);
+}
+
+void appendTwoDigits(std::string& out, int value) {
+  out += static_cast<char>('0' + value / 10 % 10);
+  out += static_cast<char>('0' + value % 10);
+}
+
+void appendDateAndTime(std::string& out, const std::tm& t) {
+  appendTwoDigits(out, (t.tm_mon + 1) % 100);
+  out += '-';
+  appendTwoDigits(out, t.tm_mday % 100);
+  out += '-';
+  appendTwoDigits(out, t.tm_year % 100);
+  out += "  ";
   const int hour12 = t.tm_hour % 12 == 0 ? 12 : t.tm_hour % 12;
-  char date[16];
-  std::snprintf(date, sizeof date, "%02d-%02d-%02d", (t.tm_mon + 1) % 100, t.tm_mday % 100, t.tm_year % 100);
-  char time[16];
-  std::snprintf(time, sizeof time, "%d:%02d%c", hour12, t.tm_min % 60, t.tm_hour < 12 ? 'a' : 'p');
-  return std::string(date) + "  " + rightAligned(time, 6);
+  out += hour12 < 10 ? ' ' : static_cast<char>('0' + hour12 / 10);
+  out += static_cast<char>('0' + hour12 % 10);
+  out += ':';
+  appendTwoDigits(out, t.tm_min % 60);
+  out += t.tm_hour < 12 ? 'a' : 'p';
 }
 
-std::string entryLine(const DirEntry& entry) {
+void appendEntryLine(std::string& out, const DirEntry& entry) {
   std::string_view base = entry.name;
   std::string_view extension;
   if (entry.name != "." && entry.name != "..") {
@@ -41,8 +58,16 @@ std::string entryLine(const DirEntry& entry) {
       extension = std::string_view(entry.name).substr(dot + 1);
     }
   }
-  const std::string size = entry.directory ? padded(" <DIR>", 10) : rightAligned(std::to_string(entry.size), 10);
-  return padded(base, 8) + " " + padded(extension, 3) + size + " " + dateAndTime(entry.modified);
+  appendPadded(out, base, 8);
+  out += ' ';
+  appendPadded(out, extension, 3);
+  if (entry.directory) {
+    appendPadded(out, " <DIR>", 10);
+  } else {
+    appendNumber(out, entry.size, 10);
+  }
+  out += ' ';
+  appendDateAndTime(out, entry.modified);
 }
 
 }  // namespace
@@ -87,14 +112,20 @@ std::string formatDirListing(const DirListing& listing) {
     line("File not found");
     return out;
   }
+  // About 40 bytes a line.
+  out.reserve(out.size() + (listing.entries.size() + 2) * 48);
   std::uint64_t bytes = 0;
   for (const DirEntry& entry : listing.entries) {
-    line(entryLine(entry));
+    appendEntryLine(out, entry);
+    out += lineEnd;
     if (!entry.directory) bytes += entry.size;
   }
-  line(rightAligned(std::to_string(listing.entries.size()), 9) + " file(s) " +
-       rightAligned(std::to_string(bytes), 10) + " bytes");
-  line(rightAligned(std::to_string(listing.bytesFree), 26) + " bytes free");
+  appendNumber(out, listing.entries.size(), 9);
+  out += " file(s) ";
+  appendNumber(out, bytes, 10);
+  line(" bytes");
+  appendNumber(out, listing.bytesFree, 26);
+  line(" bytes free");
   return out;
 }
 

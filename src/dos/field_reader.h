@@ -20,7 +20,8 @@ class ByteSource {
 // line-separated values, quoted values, Ctrl-Z as the end of the file.
 class FieldReader {
  public:
-  static constexpr std::size_t bufferSize = 512;
+  // Large enough that a listing of a thousand names comes in one read.
+  static constexpr std::size_t bufferSize = 65536;
   // The longest string the program keeps; a longer field is cut to it.
   static constexpr std::size_t longestField = 32767;
 

@@ -24,6 +24,7 @@ TEST(DirListing, ClassicLayoutToTheByte) {
       {"DRAGON.FLI", false, 123456, at(2026, 12, 22, 9, 5)},
       {"SUBDIR", true, 0, at(2026, 12, 22, 12, 23)},
       {"a.b", false, 0, at(1999, 1, 2, 0, 7)},
+      {"LATE.FLI", false, 5, at(2026, 12, 22, 23, 59)},
   };
   EXPECT_EQ(formatDirListing(listing),
             "\r\n"
@@ -34,7 +35,8 @@ TEST(DirListing, ClassicLayoutToTheByte) {
             "DRAGON   FLI    123456 12-22-26   9:05a\r\n"
             "SUBDIR       <DIR>     12-22-26  12:23p\r\n"
             "a        b           0 01-02-99  12:07a\r\n"
-            "        3 file(s)     123456 bytes\r\n"
+            "LATE     FLI         5 12-22-26  11:59p\r\n"
+            "        4 file(s)     123461 bytes\r\n"
             "                1234567890 bytes free\r\n");
 }
 
