@@ -71,14 +71,8 @@ std::string KittyRenderer::command(std::string_view keys, const std::vector<std:
 
 std::string_view KittyRenderer::render(const fli::Picture& picture) {
   const int width = picture.width, height = picture.height;
-  rgb_.resize(picture.pixels.size() * 3);
-  std::uint8_t* out = rgb_.data();
-  for (const std::uint8_t index : picture.pixels) {
-    const fli::Rgb rgb = picture.palette[index];
-    *out++ = rgb.r;
-    *out++ = rgb.g;
-    *out++ = rgb.b;
-  }
+  const auto rgb = converter_.convert(picture);
+  rgb_.assign(rgb.begin(), rgb.end());
   const std::string size = "s=" + std::to_string(width) + ",v=" + std::to_string(height);
   if (!sent_ || width != width_ || height != height_) {
     sent_ = true;

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fli/rgb_frames.h"
 #include "quickfli/picture_renderer.h"
 
 namespace movirak::quickfli {
@@ -29,6 +30,7 @@ class KittyRenderer final : public PictureRenderer {
   bool sent_ = false;
   int width_ = 0, height_ = 0;
   std::vector<std::uint8_t> shown_;  // RGB of what the image holds
+  fli::Rgb24Converter converter_;
   std::vector<std::uint8_t> rgb_;
   std::vector<std::uint8_t> part_;
   std::string out_;  // the last frame's bytes
