@@ -98,7 +98,8 @@ std::uint8_t dithered16(int r, int g, int b, int threshold) {
     const long length = dr * dr + dg * dg + db * db;
     const long along = (r - n.r) * dr + (g - n.g) * dg + (b - n.b) * db;
     if (length == 0 || along <= 0 || along >= length) continue;
-    // The squared distance from the colour to the line, times its length.
+    // The colour's offset from the line, times the line's squared length;
+    // divided back out, the squared distance from the line.
     const long er = (r - n.r) * length - along * dr, eg = (g - n.g) * length - along * dg,
                eb = (b - n.b) * length - along * db;
     const long residual = (er * er + eg * eg + eb * eb) / length / length;
