@@ -31,13 +31,15 @@ void buildFileList(Picker& picker) {
   }
   try {
     for (int i = 0; i < headingRecords; ++i) services.readField(listingChannel);
+    // Once every slot is filled no later record can change the list: the
+    // rest of a long listing is left unread.
     do {
       const std::string record = services.readField(listingChannel);
-      if (auto name = entryName(record); name && state.count < fileListSlots) {
+      if (auto name = entryName(record)) {
         ++state.count;
         state.fileList[static_cast<std::size_t>(state.count)] = std::move(*name);
       }
-    } while (!services.atEnd(listingChannel));
+    } while (state.count < fileListSlots && !services.atEnd(listingChannel));
   } catch (const ServiceFailure& failure) {
     if (failure.code() != FailureCode::inputPastEnd) throw;
     throw ServiceFailure(failure.code(), R"(the listing "~" ended early: it is no DOS-style directory listing)");

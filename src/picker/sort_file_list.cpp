@@ -35,14 +35,36 @@ void sortFileList(Picker& picker) {
   picker.output.present();
   FileList& names = picker.state.fileList;
   const auto n = static_cast<std::size_t>(picker.state.count);
-  // Names of up to eight bytes as number keys, each carrying the slot its
-  // name came from: equal keys are equal names, so any sort by key gives
-  // the one order the names have. The names move into place once at the end.
-  std::array<std::pair<std::uint64_t, std::size_t>, fileListSlots + 1> keys{};
-  for (std::size_t i = 1; i <= n; ++i) keys[i] = {orderKey(names[i]), i};
-  std::sort(keys.begin() + 1, keys.begin() + 1 + static_cast<std::ptrdiff_t>(n));
+  // The all-pairs exchange runs on number keys, each carrying the slot its
+  // name came from; the names move into place once at the end.
+  std::array<std::uint64_t, fileListSlots + 1> keys{};
   std::array<std::size_t, fileListSlots + 1> from{};
-  for (std::size_t i = 1; i <= n; ++i) from[i] = keys[i].second;
+  for (std::size_t i = 1; i <= n; ++i) {
+    keys[i] = orderKey(names[i]);
+    from[i] = i;
+  }
+  // Slot i is held in registers through its row of comparisons (comparing
+  // it with itself exchanges nothing), and each exchange is a pair of
+  // selects rather than a branch the processor cannot predict.
+  const auto compareAll = [&](std::size_t begin, std::size_t end, std::uint64_t& key, std::size_t& slot) {
+    for (std::size_t j = begin; j < end; ++j) {
+      const std::uint64_t otherKey = keys[j];
+      const std::size_t otherSlot = from[j];
+      const bool exchange = key < otherKey;
+      keys[j] = exchange ? key : otherKey;
+      from[j] = exchange ? slot : otherSlot;
+      key = exchange ? otherKey : key;
+      slot = exchange ? otherSlot : slot;
+    }
+  };
+  for (std::size_t i = 1; i <= n; ++i) {
+    std::uint64_t key = keys[i];
+    std::size_t slot = from[i];
+    compareAll(1, i, key, slot);
+    compareAll(i + 1, n + 1, key, slot);
+    keys[i] = key;
+    from[i] = slot;
+  }
   FileList sorted;
   for (std::size_t i = 1; i <= n; ++i) sorted[i] = std::move(names[from[i]]);
   for (std::size_t i = 1; i <= n; ++i) names[i] = std::move(sorted[i]);

@@ -112,7 +112,7 @@ TEST_F(BuildFileList, TooShortOrMissingListingFails) {
   }
 }
 
-TEST_F(BuildFileList, MoreThan999EntriesFillTheListAndReadTheRest) {
+TEST_F(BuildFileList, MoreThan999EntriesFillTheListAndLeaveTheRest) {
   std::string listing = heading + "\r\n";
   for (int i = 0; i < 1200; ++i) {
     char name[16];
