@@ -30,7 +30,7 @@ void appendBase64(std::string& out, const std::uint8_t* data, std::size_t size) 
   }
 }
 
-std::vector<std::uint8_t> compressed(const std::vector<std::uint8_t>& data) {
+std::vector<std::uint8_t> compressed(std::span<const std::uint8_t> data) {
   uLongf size = compressBound(static_cast<uLong>(data.size()));
   std::vector<std::uint8_t> out(size);
   if (compress2(out.data(), &size, data.data(), static_cast<uLong>(data.size()), Z_BEST_SPEED) != Z_OK) {
@@ -49,7 +49,7 @@ void KittyRenderer::place(const CellArea& area, int, int) {
   sent_ = false;
 }
 
-std::string KittyRenderer::command(std::string_view keys, const std::vector<std::uint8_t>& rgb) const {
+std::string KittyRenderer::command(std::string_view keys, std::span<const std::uint8_t> rgb) const {
   const std::vector<std::uint8_t> packed = compressed(rgb);
   std::string payload;
   appendBase64(payload, packed.data(), packed.size());
@@ -71,27 +71,26 @@ std::string KittyRenderer::command(std::string_view keys, const std::vector<std:
 
 std::string_view KittyRenderer::render(const fli::Picture& picture) {
   const int width = picture.width, height = picture.height;
-  const auto rgb = converter_.convert(picture);
-  rgb_.assign(rgb.begin(), rgb.end());
+  const std::span<const std::uint8_t> rgb = converter_.convert(picture);
   const std::string size = "s=" + std::to_string(width) + ",v=" + std::to_string(height);
   if (!sent_ || width != width_ || height != height_) {
     sent_ = true;
     width_ = width;
     height_ = height;
-    shown_ = rgb_;
+    shown_.assign(rgb.begin(), rgb.end());
     // The one image, placed over the area in cells, the cursor left where it is.
     out_ = std::string(removeSequence()) + "\x1b[" + std::to_string(area_.top) + ';' + std::to_string(area_.left) +
            'H' +
            command("a=T,i=1,p=1,q=2,C=1,f=24,o=z," + size + ",c=" + std::to_string(area_.columns) +
                        ",r=" + std::to_string(area_.rows),
-                   rgb_);
+                   rgb);
     return out_;
   }
   // The rectangle that holds every pixel that changed.
   const std::size_t stride = static_cast<std::size_t>(width) * 3;
   int top = height, bottom = -1, left = width, right = -1;
   for (int y = 0; y < height; ++y) {
-    const std::uint8_t* now = rgb_.data() + y * stride;
+    const std::uint8_t* now = rgb.data() + y * stride;
     const std::uint8_t* before = shown_.data() + y * stride;
     if (std::equal(now, now + stride, before)) continue;
     top = std::min(top, y);
@@ -106,10 +105,10 @@ std::string_view KittyRenderer::render(const fli::Picture& picture) {
   const int partWidth = right - left + 1, partHeight = bottom - top + 1;
   part_.resize(static_cast<std::size_t>(partWidth) * partHeight * 3);
   for (int y = 0; y < partHeight; ++y) {
-    const std::uint8_t* from = rgb_.data() + (top + y) * stride + left * 3;
+    const std::uint8_t* from = rgb.data() + (top + y) * stride + left * 3;
     std::copy(from, from + partWidth * 3, part_.data() + static_cast<std::size_t>(y) * partWidth * 3);
   }
-  shown_.swap(rgb_);
+  shown_.assign(rgb.begin(), rgb.end());
   // Composed onto the image's only frame, which is the one shown.
   out_ = command("a=f,i=1,r=1,q=2,f=24,o=z,x=" + std::to_string(left) + ",y=" + std::to_string(top) +
                      ",s=" + std::to_string(partWidth) + ",v=" + std::to_string(partHeight),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,22 +17,20 @@ namespace movirak::quickfli {
 // zlib-compressed, and no answer asked of the terminal. Pure: it returns bytes.
 class KittyRenderer final : public PictureRenderer {
  public:
-  // The image's number, and the bytes that delete it and free its data.
-  static constexpr int imageId = 1;
+  // The bytes that delete the image (number 1) and free its data.
   static std::string_view removeSequence();
 
   void place(const CellArea& area, int cellWidthPixels, int cellHeightPixels) override;
   std::string_view render(const fli::Picture& picture) override;
 
  private:
-  std::string command(std::string_view keys, const std::vector<std::uint8_t>& rgb) const;
+  std::string command(std::string_view keys, std::span<const std::uint8_t> rgb) const;
 
   CellArea area_{1, 1, 1, 1};
   bool sent_ = false;
   int width_ = 0, height_ = 0;
   std::vector<std::uint8_t> shown_;  // RGB of what the image holds
   fli::Rgb24Converter converter_;
-  std::vector<std::uint8_t> rgb_;
   std::vector<std::uint8_t> part_;
   std::string out_;  // the last frame's bytes
 };
