@@ -10,15 +10,35 @@ namespace {
 
 [[noreturn]] void damaged(const std::string& what) { throw DecodeError(what); }
 
-// The start of row y, after checking that the picture has it.
-std::uint8_t* row(Picture& picture, std::size_t y, const char* chunk) {
-  if (y >= picture.height) damaged(std::string(chunk) + " chunk writes below the picture");
-  return picture.pixels.data() + y * picture.width;
-}
+// One line of the picture as packets write it. Writers overrun lines by a
+// pixel or two (GIMP ends delta lines with a packet at x = width), so what
+// falls outside the picture is dropped and the rest decodes; a line below
+// the picture takes nothing at all.
+class LineWriter {
+ public:
+  LineWriter(Picture& picture, std::size_t y)
+      : line_(y < picture.height ? picture.pixels.data() + y * picture.width : nullptr),
+        width_(y < picture.height ? picture.width : 0) {}
 
-void checkRun(std::size_t x, std::size_t count, std::size_t width, const char* chunk) {
-  if (x > width || count > width - x) damaged(std::string(chunk) + " chunk runs past the end of a line");
-}
+  void copy(std::size_t x, std::span<const std::uint8_t> bytes) {
+    std::copy_n(bytes.begin(), fitting(x, bytes.size()), line_ + x);
+  }
+  void fill(std::size_t x, std::size_t count, std::uint8_t value) { std::fill_n(line_ + x, fitting(x, count), value); }
+  // count pixels of the pair first, second repeated.
+  void fillPairs(std::size_t x, std::size_t count, std::uint8_t first, std::uint8_t second) {
+    const std::size_t n = fitting(x, count);
+    for (std::size_t i = 0; i < n; ++i) line_[x + i] = i % 2 == 0 ? first : second;
+  }
+  void setLast(std::uint8_t value) {
+    if (width_ > 0) line_[width_ - 1] = value;
+  }
+
+ private:
+  std::size_t fitting(std::size_t x, std::size_t count) const { return x < width_ ? std::min(count, width_ - x) : 0; }
+
+  std::uint8_t* line_;
+  std::size_t width_;
+};
 
 }  // namespace
 
@@ -42,20 +62,17 @@ void decodeColour(Picture& picture, std::span<const std::uint8_t> data, bool six
 void decodeByteRun(Picture& picture, std::span<const std::uint8_t> data) {
   ByteReader in(data, "BYTE_RUN");
   for (std::size_t y = 0; y < picture.height; ++y) {
-    std::uint8_t* line = row(picture, y, "BYTE_RUN");
+    LineWriter line(picture, y);
     in.u8();  // the packet count: lines are decoded by width instead
     std::size_t x = 0;
     while (x < picture.width) {
       const int count = in.s8();
       if (count > 0) {
-        checkRun(x, static_cast<std::size_t>(count), picture.width, "BYTE_RUN");
-        std::fill_n(line + x, count, in.u8());
+        line.fill(x, static_cast<std::size_t>(count), in.u8());
         x += static_cast<std::size_t>(count);
       } else if (count < 0) {
         const auto length = static_cast<std::size_t>(-count);
-        checkRun(x, length, picture.width, "BYTE_RUN");
-        const auto bytes = in.take(length);
-        std::copy(bytes.begin(), bytes.end(), line + x);
+        line.copy(x, in.take(length));
         x += length;
       }
     }
@@ -67,21 +84,18 @@ void decodeDeltaFli(Picture& picture, std::span<const std::uint8_t> data) {
   std::size_t y = in.u16();
   const std::uint16_t lines = in.u16();
   for (std::uint16_t l = 0; l < lines; ++l, ++y) {
-    std::uint8_t* line = row(picture, y, "DELTA_FLI");
+    LineWriter line(picture, y);
     const std::uint8_t packets = in.u8();
     std::size_t x = 0;
     for (std::uint8_t p = 0; p < packets; ++p) {
       x += in.u8();
       const int size = in.s8();
       if (size > 0) {
-        checkRun(x, static_cast<std::size_t>(size), picture.width, "DELTA_FLI");
-        const auto bytes = in.take(static_cast<std::size_t>(size));
-        std::copy(bytes.begin(), bytes.end(), line + x);
+        line.copy(x, in.take(static_cast<std::size_t>(size)));
         x += static_cast<std::size_t>(size);
       } else if (size < 0) {
         const auto length = static_cast<std::size_t>(-size);
-        checkRun(x, length, picture.width, "DELTA_FLI");
-        std::fill_n(line + x, length, in.u8());
+        line.fill(x, length, in.u8());
         x += length;
       }
     }
@@ -99,33 +113,27 @@ void decodeDeltaFlc(Picture& picture, std::span<const std::uint8_t> data) {
         y += static_cast<std::size_t>(-static_cast<std::int16_t>(word));
         continue;
       case 0x8000:  // the last pixel of an odd-width line; the packet count follows
-        row(picture, y, "DELTA_FLC")[picture.width - 1] = static_cast<std::uint8_t>(word & 0xff);
+        LineWriter(picture, y).setLast(static_cast<std::uint8_t>(word & 0xff));
         continue;
       case 0x4000:
         damaged("DELTA_FLC chunk has an undefined opcode");
       default:
         break;
     }
-    std::uint8_t* line = row(picture, y, "DELTA_FLC");
+    LineWriter line(picture, y);
     std::size_t x = 0;
     for (std::uint16_t p = 0; p < word; ++p) {
       x += in.u8();
       const int count = in.s8();
       if (count > 0) {
         const auto length = 2 * static_cast<std::size_t>(count);
-        checkRun(x, length, picture.width, "DELTA_FLC");
-        const auto bytes = in.take(length);
-        std::copy(bytes.begin(), bytes.end(), line + x);
+        line.copy(x, in.take(length));
         x += length;
       } else if (count < 0) {
         const auto length = 2 * static_cast<std::size_t>(-count);
-        checkRun(x, length, picture.width, "DELTA_FLC");
         const std::uint8_t first = in.u8();
         const std::uint8_t second = in.u8();
-        for (std::size_t i = 0; i < length; i += 2) {
-          line[x + i] = first;
-          line[x + i + 1] = second;
-        }
+        line.fillPairs(x, length, first, second);
         x += length;
       }
     }

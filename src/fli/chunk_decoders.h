@@ -7,8 +7,9 @@
 
 namespace movirak::fli {
 
-// Each applies one chunk's data to the picture, checking every count, skip
-// and run against the data and the picture; DecodeError when one is off.
+// Each applies one chunk's data to the picture. Every count is checked
+// against the data (DecodeError when the data ends early); pixels that a
+// packet puts outside the picture are dropped.
 void decodeColour(Picture& picture, std::span<const std::uint8_t> data, bool sixBit);
 void decodeByteRun(Picture& picture, std::span<const std::uint8_t> data);
 void decodeDeltaFli(Picture& picture, std::span<const std::uint8_t> data);

@@ -1,5 +1,6 @@
 #include "fli/fli_decoder.h"
 
+#include <algorithm>
 #include <span>
 
 #include "fli/byte_reader.h"
@@ -10,8 +11,26 @@ namespace movirak::fli {
 namespace {
 
 std::string frameName(int number, int frames) {
-  return number == frames + 1 ? "the ring frame" : "frame " + std::to_string(number);
+  return number == frames + 1 ? "the ring frame" : "frame " + std::to_string(number) + " of " + std::to_string(frames);
 }
+
+// The kinds of the FLIC family that are no FLI or FLC, by their magic numbers.
+const char* otherKind(std::uint16_t magic) {
+  switch (magic) {
+    case 0xAF44:
+      return "an FLX animation";
+    case 0xAF30:
+      return "an FLC animation compressed with Huffman or BWT";
+    case 0xAF31:
+      return "an FLC animation compressed by frame shifts";
+    default:
+      return nullptr;
+  }
+}
+
+// A writer that pads the frame size to an even number may leave out the pad
+// byte of the last frame (GIMP does): so short a frame is whole.
+constexpr std::uint32_t padding = 1;
 
 }  // namespace
 
@@ -36,6 +55,7 @@ Header parseHeader(std::span<const std::uint8_t> file) {
   Header h;
   const std::uint16_t magic = readU16(bytes, 4);
   if (magic != static_cast<std::uint16_t>(FileType::fli) && magic != static_cast<std::uint16_t>(FileType::flc)) {
+    if (const char* kind = otherKind(magic)) throw DecodeError(std::string(kind) + ", which this player cannot show");
     throw DecodeError("not an FLI or FLC animation");
   }
   h.type = static_cast<FileType>(magic);
@@ -48,6 +68,8 @@ Header parseHeader(std::span<const std::uint8_t> file) {
   h.speed = h.type == FileType::fli ? readU16(bytes, 16) : readU32(bytes, 16);
   h.aspectX = readU16(bytes, 38);
   h.aspectY = readU16(bytes, 40);
+  if (h.depth == 15 || h.depth == 16) throw DecodeError("a high-colour (FLH) animation, which this player cannot show");
+  if (h.depth == 24) throw DecodeError("a true-colour (FLT) animation, which this player cannot show");
   if (h.depth != 8) throw DecodeError("has " + std::to_string(h.depth) + " bits a pixel; only 8 are played");
   if (h.width == 0 || h.height == 0) throw DecodeError("has no picture size");
   if (std::size_t{h.width} * h.height > largestPicture) {
@@ -108,19 +130,22 @@ bool Decoder::decodeFrameAt(std::size_t offset) {
     }
     const std::uint32_t size = readU32(bytes, offset);
     const std::uint16_t type = readU16(bytes, offset + 4);
-    if (size < chunkHeaderSize || size > bytes.size() - offset) {
-      problem_ = frameName(number, header_.frames) + (size < chunkHeaderSize ? " has a bad size" : " is cut short");
+    const bool isFrame = type == static_cast<std::uint16_t>(ChunkType::frame);
+    const std::size_t available = bytes.size() - offset;
+    if (size < (isFrame ? frameHeaderSize : chunkHeaderSize)) {
+      problem_ = frameName(number, header_.frames) + " has a bad size";
       return false;
     }
-    if (type == static_cast<std::uint16_t>(ChunkType::frame)) break;
+    if (size > available && !(isFrame && size % 2 == 0 && size - available <= padding)) {
+      problem_ = frameName(number, header_.frames) + " is cut short";
+      return false;
+    }
+    if (isFrame) break;
     offset += size;
   }
   const std::uint32_t frameSize = readU32(bytes, offset);
-  if (frameSize < frameHeaderSize) {
-    problem_ = frameName(number, header_.frames) + " has a bad size";
-    return false;
-  }
-  const auto frame = bytes.subspan(offset, frameSize);
+  // Whether a missing pad byte was all it lacked shows when its chunks are read.
+  const auto frame = bytes.subspan(offset, std::min<std::size_t>(frameSize, bytes.size() - offset));
   const std::uint16_t chunks = readU16(frame, 6);
   const std::uint16_t frameDelay = readU16(frame, 8);
   // Keep the last good picture, so that a damaged frame leaves it; the copy
@@ -138,14 +163,14 @@ bool Decoder::decodeFrameAt(std::size_t offset) {
     }
   } catch (const DecodeError& error) {
     std::swap(picture_, backup_);
-    problem_ = frameName(number, header_.frames) + ": " + error.what();
+    problem_ = frameName(number, header_.frames) + " is damaged: " + error.what();
     return false;
   }
   frameNumber_ = number;
   // An FLC frame may set its own delay; an empty frame stands as long as any other.
   delay_ = header_.type == FileType::flc && frameDelay != 0 ? FrameTime(std::chrono::milliseconds(frameDelay))
                                                             : header_.frameDelay();
-  next_ = offset + frameSize;
+  next_ = offset + frame.size();
   if (number == 1) secondFrame_ = next_;
   return true;
 }

@@ -59,7 +59,11 @@ TEST(MalformedFiles, HeadersThatAreNoAnimation) {
       {file({frame({black})}, 0, 0, 8), "has no picture size"},
       {file({frame({black})}, 0, 16, 0), "has no picture size"},
       {file({frame({black})}, 0, 4097, 4097), "picture of 4097 x 4097 is too large"},
-      {file({frame({black})}, 0, 16, 8, 16), "has 16 bits a pixel; only 8 are played"},
+      {file({frame({black})}, 0, 16, 8, 16), "a high-colour (FLH) animation, which this player cannot show"},
+      {file({frame({black})}, 0, 16, 8, 24), "a true-colour (FLT) animation, which this player cannot show"},
+      {file({frame({black})}, 0, 16, 8, 4), "has 4 bits a pixel; only 8 are played"},
+      {file({frame({black})}, 0, 16, 8, 8, 0xAF44), "an FLX animation, which this player cannot show"},
+      {file({frame({black})}, 0, 16, 8, 8, 0xAF30), "an FLC animation compressed with Huffman or BWT, which this player cannot show"},
       {file({}), "has no frames"},
   };
   for (const auto& c : cases) {
@@ -86,35 +90,28 @@ TEST(MalformedFiles, DamagedFramesAndChunks) {
     std::string problem;
   } cases[] = {
       {"truncated in frame 2", [&] { Bytes f = file({good, good, good}); f.resize(128 + good.size() + 10); return f; }(),
-       1, "frame 2 is cut short"},
-      {"frame size past the file", file({good, frame({black}, 0, 5000)}), 1, "frame 2 is cut short"},
-      {"frame size below its header", file({frame({black}, 0, 10)}), 0, "frame 1 has a bad size"},
-      {"missing frames", file({good, good}, 4), 2, "frame 3 is missing: the file ends early"},
-      {"chunk count past the frame", file({frame({black}, 3)}), 0, "frame 1: has more chunks than fit in it"},
+       1, "frame 2 of 3 is cut short"},
+      {"frame size past the file", file({good, frame({black}, 0, 5000)}), 1, "frame 2 of 2 is cut short"},
+      {"odd frame size one past the file", file({good, frame({black}, 0, 23)}), 1, "frame 2 of 2 is cut short"},
+      {"pad byte missing, and a chunk needs it", file({frame({chunk(13, {0}, 8)}, 0, 24)}),
+       0, "frame 1 of 1 is damaged: has a chunk whose size runs past it"},
+      {"frame size below its header", file({frame({black}, 0, 10)}), 0, "frame 1 of 1 has a bad size"},
+      {"missing frames", file({good, good}, 4), 2, "frame 3 of 4 is missing: the file ends early"},
+      {"chunk count past the frame", file({frame({black}, 3)}), 0, "frame 1 of 1 is damaged: has more chunks than fit in it"},
       {"chunk size past the frame", file({frame({chunk(13, {}, 90)})}), 0,
-       "frame 1: has a chunk whose size runs past it"},
+       "frame 1 of 1 is damaged: has a chunk whose size runs past it"},
       {"palette past its chunk", file({frame({chunk(4, {2, 0, 0, 3, 1, 2, 3})})}), 0,
-       "frame 1: COLOR_256 chunk runs past its end"},
-      {"byte run past a line", file({frame({chunk(15, {1, 100, 5})})}), 0,
-       "frame 1: BYTE_RUN chunk runs past the end of a line"},
+       "frame 1 of 1 is damaged: COLOR_256 chunk runs past its end"},
       {"byte run data ends early", file({frame({chunk(15, {1, 16, 5, 1, 8})})}), 0,
-       "frame 1: BYTE_RUN chunk runs past its end"},
-      {"byte run literal past a line", file({frame({chunk(15, {1, static_cast<std::uint8_t>(-17)})})}), 0,
-       "frame 1: BYTE_RUN chunk runs past the end of a line"},
-      {"delta lines below the picture", file({good, frame({chunk(12, {7, 0, 2, 0, 0, 0})})}), 1,
-       "frame 2: DELTA_FLI chunk writes below the picture"},
-      {"delta skip past a line", file({good, frame({chunk(12, {0, 0, 1, 0, 1, 200, 1, 5})})}), 1,
-       "frame 2: DELTA_FLI chunk runs past the end of a line"},
+       "frame 1 of 1 is damaged: BYTE_RUN chunk runs past its end"},
       {"delta FLC undefined opcode", file({good, frame({chunk(7, {1, 0, 0, 0x40})})}), 1,
-       "frame 2: DELTA_FLC chunk has an undefined opcode"},
-      {"delta FLC skip below the picture", file({good, frame({chunk(7, {1, 0, 0xF0, 0xFF, 1, 0, 0, 1, 3, 3})})}), 1,
-       "frame 2: DELTA_FLC chunk writes below the picture"},
-      {"delta FLC run past a line", file({good, frame({chunk(7, {1, 0, 1, 0, 10, static_cast<std::uint8_t>(-8), 1, 2})})}),
-       1, "frame 2: DELTA_FLC chunk runs past the end of a line"},
+       "frame 2 of 2 is damaged: DELTA_FLC chunk has an undefined opcode"},
       {"copy shorter than the picture", file({frame({chunk(16, Bytes(100, 1))})}), 0,
-       "frame 1: FLI_COPY chunk is shorter than the picture"},
+       "frame 1 of 1 is damaged: FLI_COPY chunk is shorter than the picture"},
       {"huge packet count", file({frame({fullPalette}), frame({chunk(12, {0, 0, 1, 0, 255})})}), 1,
-       "frame 2: DELTA_FLI chunk runs past its end"},
+       "frame 2 of 2 is damaged: DELTA_FLI chunk runs past its end"},
+      {"packet past a line, its data missing", file({good, frame({chunk(12, {0, 0, 1, 0, 1, 20, 5})})}), 1,
+       "frame 2 of 2 is damaged: DELTA_FLI chunk runs past its end"},
   };
   for (const auto& c : cases) {
     Decoder decoder(c.bytes);
@@ -130,7 +127,7 @@ TEST(MalformedFiles, DamagedFrameLeavesTheLastGoodPicture) {
   std::mt19937 random(1);
   const auto frames = testing::mixedFrames(random, 16, 8, 2, false);
   const Bytes bytes = encodeFlc(frames, 10);
-  const Bytes bad = frame({chunk(15, {1, 100, 5})});
+  const Bytes bad = frame({chunk(15, {1, 100})});
   Decoder decoder(bytes);
   ASSERT_TRUE(decoder.decodeNext());
   ASSERT_TRUE(decoder.decodeNext());
@@ -146,7 +143,7 @@ TEST(MalformedFiles, DamagedFrameLeavesTheLastGoodPicture) {
   damaged.decodeNext();
   EXPECT_FALSE(damaged.decodeNext());
   EXPECT_EQ(damaged.picture(), second);
-  EXPECT_EQ(damaged.problem(), "the ring frame: BYTE_RUN chunk runs past the end of a line");
+  EXPECT_EQ(damaged.problem(), "the ring frame is damaged: BYTE_RUN chunk runs past its end");
   // Looping starts over from frame 1 when the ring frame cannot bring it back.
   ASSERT_TRUE(damaged.loop());
   EXPECT_EQ(damaged.frameNumber(), 1);
@@ -154,7 +151,13 @@ TEST(MalformedFiles, DamagedFrameLeavesTheLastGoodPicture) {
 }
 
 TEST(MalformedFiles, EmptyChunksAndUnknownChunksAreHarmless) {
-  const Bytes bytes = file({frame({chunk(0x7777, {1, 2, 3}), chunk(18, {}), black}), frame({}), frame({})}, 2);
+  // Unknown chunks inside a frame, a postage stamp, and chunks beside the
+  // frames (a prefix, a segment table, one of nobody's) are skipped by size.
+  const Bytes prefix = chunk(0xF100, {1, 2, 3, 4});
+  const Bytes segments = chunk(0xF1FB, {0, 0});
+  const Bytes bytes = file({prefix, frame({chunk(0x7777, {1, 2, 3}), chunk(18, {}), black}), segments, frame({}),
+                            chunk(0x1234, {}), frame({})},
+                           2);
   Decoder decoder(bytes);
   EXPECT_TRUE(decoder.decodeNext());
   EXPECT_TRUE(decoder.decodeNext());
@@ -184,6 +187,21 @@ TEST(HandComputedFrames, WhereFfmpegCannotBeTheReference) {
       {"BYTE_RUN count 0 is no packet at all", 4, 1, {chunk(15, {1, 0, 4, 9})}, {9, 9, 9, 9}},
       {"DELTA_FLI copy then run", 6, 1, {chunk(12, {0, 0, 1, 0, 2, 1, 1, 1, 1, static_cast<std::uint8_t>(-2), 3})},
        {0, 1, 0, 3, 3, 0}},
+      // Packets that run past a line or the picture: what lies outside is
+      // dropped, the rest of the chunk still decodes.
+      {"DELTA_FLI one pixel at x = width, as GIMP writes", 3, 2,
+       {chunk(12, {0, 0, 2, 0, 2, 0, 1, 4, 2, 1, 9, 1, 0, 1, 5})}, {4, 0, 0, 5, 0, 0}},
+      {"DELTA_FLI run past the line", 4, 1, {chunk(12, {0, 0, 1, 0, 1, 2, static_cast<std::uint8_t>(-5), 7})},
+       {0, 0, 7, 7}},
+      {"DELTA_FLI lines below the picture", 2, 2, {chunk(12, {1, 0, 3, 0, 1, 0, 1, 6, 1, 0, 1, 8, 1, 0, 1, 9})},
+       {0, 0, 6, 0}},
+      {"BYTE_RUN run past the line", 3, 2, {chunk(15, {1, 5, 4, 1, 3, 2})}, {4, 4, 4, 2, 2, 2}},
+      {"BYTE_RUN literal past the line", 2, 2, {chunk(15, {1, static_cast<std::uint8_t>(-3), 1, 2, 3, 1, 2, 8})},
+       {1, 2, 8, 8}},
+      {"DELTA_FLC words past an odd line", 3, 1, {chunk(7, {1, 0, 1, 0, 0, 2, 1, 2, 3, 4})}, {1, 2, 3}},
+      {"DELTA_FLC pair run past an odd line", 3, 1, {chunk(7, {1, 0, 1, 0, 0, static_cast<std::uint8_t>(-2), 5, 6})},
+       {5, 6, 5}},
+      {"DELTA_FLC lines below the picture", 2, 1, {chunk(7, {2, 0, 1, 0, 0, 1, 3, 4, 1, 0, 0, 1, 5, 6})}, {3, 4}},
   };
   for (const auto& c : cases) {
     Decoder decoder(file({frame({black}), frame(c.secondFrame)}, 2, c.width, c.height));
