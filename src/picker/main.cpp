@@ -1,11 +1,13 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <exception>
 #include <string>
 #include <string_view>
 
+#include "base/problem_wait.h"
 #include "base/standard_descriptors.h"
 #include "base/version.h"
 #include "console/console_session.h"
@@ -47,6 +49,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "movirak: unexpected argument %s\n%s", argv[1], usage);
     return 2;
   }
+  setenv(waitOnProblemVariable, "1", 1);
   int endingSignal = 0;
   std::string reason;
   try {

@@ -1,7 +1,6 @@
 // quickfli: plays an FLI or FLC animation in the terminal.
 #include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -11,13 +10,13 @@
 #include "base/standard_descriptors.h"
 #include "base/version.h"
 #include "console/run_end.h"
-#include "console/terminal_guard.h"
 #include "fli/byte_reader.h"
 #include "fli/fli_decoder.h"
 #include "fli/rgb_frames.h"
 #include "quickfli/animation_file.h"
 #include "quickfli/file_resolution.h"
 #include "quickfli/player.h"
+#include "quickfli/problem_report.h"
 
 namespace {
 
@@ -30,27 +29,16 @@ constexpr const char* usage =
     "  --info  print the animation's type, size, frames and speed\n"
     "  --raw   write every frame, the ring frame last, as RGB24 rows to standard output\n"
     "  --version  print the version\n"
-    "Every other argument is the file, whatever it starts with.\n";
+    "An argument that is no option is the file, whatever it starts with.\n";
 
-// Says what is wrong. On a terminal it then waits for a key, so that the
-// message stays readable when the picker repaints right after this ends;
-// keys typed before the message appeared do not count.
-void report(const std::string& file, const std::string& what) {
-  bool interactive = isatty(STDIN_FILENO);
-  TerminalGuard guard(STDIN_FILENO, STDOUT_FILENO);
-  if (interactive) {
-    try {
-      guard.enterRawMode();
-    } catch (const std::runtime_error&) {
-      interactive = false;
-    }
-  }
-  // Raw mode moves a line feed straight down: the line ends with CR LF.
-  std::fprintf(stderr, "quickfli: %s: %s%s", file.c_str(), what.c_str(), interactive ? " - press a key\r\n" : "\n");
-  if (!interactive) return;
-  char key;
-  while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
-  }
+// Exit statuses besides 0.
+constexpr int damagedOrMissing = 1;
+constexpr int wrongCommandLine = 2;
+constexpr int noTerminal = 3;
+
+int commandLineProblem(const std::string& what) {
+  std::fprintf(stderr, "quickfli: %s\nTry 'quickfli --help' for more information.\n", what.c_str());
+  return wrongCommandLine;
 }
 
 // Streams every frame as it is decoded, letting go of the file behind it,
@@ -65,8 +53,8 @@ int writeRaw(const std::string& name, quickfli::AnimationFile& file) {
   }
   if (std::fflush(stdout) != 0) return 1;
   if (!decoder.problem().empty()) {
-    std::fprintf(stderr, "quickfli: %s: %s\n", name.c_str(), decoder.problem().c_str());
-    return 1;
+    quickfli::reportProblem(name, decoder.problem(), false);
+    return damagedOrMissing;
   }
   return 0;
 }
@@ -77,6 +65,7 @@ int main(int argc, char** argv) {
   movirak::openClosedStandardDescriptors();
   std::string mode = "play";
   std::vector<std::string> files;
+  std::vector<std::string> unknownOptions;
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -88,30 +77,32 @@ int main(int argc, char** argv) {
       std::printf("quickfli %s\n", std::string(movirakVersion).c_str());
       return 0;
     }
-    // A name the picker lists may begin with "-": anything not an option of ours is the file.
     if (!optionsEnded && (arg == "--once" || arg == "--info" || arg == "--raw")) {
       mode = arg.substr(2);
     } else if (!optionsEnded && arg == "--") {
       optionsEnded = true;
     } else {
       files.push_back(arg);
+      // A name the picker lists may begin with "-": such an argument is an
+      // option only when it names no file.
+      if (!optionsEnded && arg.size() > 1 && arg[0] == '-' && !quickfli::resolveFile(arg)) unknownOptions.push_back(arg);
     }
   }
-  if (files.size() != 1) {
-    std::fputs(usage, stderr);
-    return 2;
-  }
+  if (!unknownOptions.empty()) return commandLineProblem("unrecognized option '" + unknownOptions.front() + "'");
+  if (files.empty()) return commandLineProblem("missing file operand");
+  if (files.size() > 1) return commandLineProblem("extra operand '" + files[1] + "'");
+  const bool playing = mode == "play" || mode == "once";
   const std::string& requested = files.front();
   const auto path = quickfli::resolveFile(requested);
   if (!path) {
-    report(requested, "no such animation");
-    return 1;
+    quickfli::reportProblem(requested, "no such animation", playing);
+    return damagedOrMissing;
   }
   // Mapped, so that --info reads no more than the header's page.
   quickfli::AnimationFile file(*path);
   if (!file.error().empty()) {
-    report(requested, file.error());
-    return 1;
+    quickfli::reportProblem(requested, file.error(), playing);
+    return damagedOrMissing;
   }
   try {
     if (mode == "raw") return writeRaw(requested, file);
@@ -121,23 +112,32 @@ int main(int argc, char** argv) {
     }
     fli::Decoder decoder(file.bytes());
     if (!decoder.decodeNext()) {
-      report(requested, decoder.problem());
-      return 1;
+      quickfli::reportProblem(requested, decoder.problem(), true);
+      return damagedOrMissing;
+    }
+    if (!isatty(STDOUT_FILENO)) {
+      std::fputs("quickfli: playing needs a terminal on standard output; --raw and --info write to files and pipes\n",
+                 stderr);
+      return noTerminal;
     }
     quickfli::PlayOptions options;
     options.once = mode == "once";
     options.framesBehind = [&file](std::size_t offset) { file.releaseBefore(offset); };
     quickfli::play(decoder, options);
-    if (!decoder.problem().empty()) report(requested, decoder.problem());
+    // The frames that decoded were played; the rest is damaged.
+    if (!decoder.problem().empty()) {
+      quickfli::reportProblem(requested, decoder.problem(), true);
+      return damagedOrMissing;
+    }
   } catch (const fli::DecodeError& damaged) {
-    report(requested, damaged.what());
-    return 1;
+    quickfli::reportProblem(requested, damaged.what(), playing);
+    return damagedOrMissing;
   } catch (const TerminationRequested& request) {
     std::signal(request.signal, SIG_DFL);
     std::raise(request.signal);
   } catch (const std::exception& error) {
-    report(requested, error.what());
-    return 1;
+    quickfli::reportProblem(requested, error.what(), playing);
+    return damagedOrMissing;
   }
   return 0;
 }

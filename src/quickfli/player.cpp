@@ -71,8 +71,12 @@ class Playback {
   int endingSignal() const { return endingSignal_; }
 
  private:
+  // False at the end of a single pass, and at a damaged frame: the frames
+  // before it have played, and a loop would only come back to it.
   bool nextFrame() {
-    const bool next = options_.once ? decoder_.decodeNext() && !decoder_.atRing() : decoder_.decodeNext() || decoder_.loop();
+    bool next = decoder_.decodeNext();
+    if (!next && decoder_.problem().empty() && !options_.once) next = decoder_.loop();
+    if (options_.once && decoder_.atRing()) next = false;
     if (options_.framesBehind) options_.framesBehind(decoder_.nextOffset());
     return next;
   }

@@ -14,8 +14,8 @@ struct PlayOptions {
 };
 
 // Plays a decoded animation on the terminal until a key is pressed (or one
-// pass is over, with once), then puts the terminal back as it was. The
-// decoder has its first frame ready or says why not.
+// pass is over, with once, or a frame is damaged: the decoder's problem),
+// then puts the terminal back as it was. The decoder has its first frame ready.
 void play(fli::Decoder& decoder, const PlayOptions& options);
 
 }  // namespace movirak::quickfli

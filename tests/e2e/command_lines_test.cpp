@@ -32,7 +32,7 @@ TEST(CommandLines, VersionHelpAndWrongArgumentsOfEveryProgram) {
       {"movirak-demo", {"--help"}, 0, "usage: movirak-demo"},
       {"movirak", {"--bogus"}, 2, "movirak: unexpected argument --bogus\nusage: movirak"},
       {"movirak", {"x", "y"}, 2, "movirak: unexpected argument x\nusage: movirak"},
-      {"quickfli", {"a.fli", "b.fli"}, 2, "usage: quickfli"},
+      {"quickfli", {"a.fli", "b.fli"}, 2, "quickfli: extra operand 'b.fli'\nTry 'quickfli --help'"},
       {"movirak-command", {"DIR"}, 2, "usage: movirak-command"},
       {"movirak-demo", {"--bogus"}, 2, "usage: movirak-demo"},
   };

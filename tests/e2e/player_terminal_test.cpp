@@ -12,6 +12,7 @@
 #include "demo/animations.h"
 #include "e2e/picker_session.h"
 #include "fli/fli_encoder.h"
+#include "fli/little_endian.h"
 #include "support/run_process.h"
 
 namespace movirak {
@@ -102,24 +103,94 @@ TEST(PlayerTerminal, GraphicsProtocolsWhereTheTerminalHasThem) {
   }
 }
 
-TEST(PlayerTerminal, MissingOrBrokenFilesSayWhatIsWrongAndWaitForAKey) {
+// The bouncing ball with frame 3 of its 16 damaged: a copy chunk far shorter than the picture.
+std::vector<std::uint8_t> damagedInFrame3() {
+  std::vector<std::uint8_t> file = fli::encodeFli(demo::bouncingBall(), 1);
+  std::size_t at = fli::headerSize;
+  for (int frame = 1; frame < 3; ++frame) at += fli::getU32(file, at);
+  file[at + fli::frameHeaderSize + 4] = static_cast<std::uint8_t>(fli::ChunkType::fliCopy);
+  return file;
+}
+
+const std::string frame3Damaged = "frame 3 of " + std::to_string(demo::bouncingBall().size()) +
+                                  " is damaged: FLI_COPY chunk is shorter than the picture";
+
+// The rows one after the other, so that a line the terminal wrapped reads whole.
+std::string allRows(const EmulatedTerminal& s) {
+  std::string all;
+  for (int row = 1; row <= s.rows(); ++row) all += s.rowText(row);
+  return all;
+}
+
+// The message at the top of an otherwise blank screen, the prompt a line below it.
+bool waitsWith(const EmulatedTerminal& s, const std::string& message) {
+  const std::string all = allRows(s);
+  const std::size_t lines = (message.size() + 79) / 80;
+  return all.rfind(message, 0) == 0 && all.find("Press a key to go back.") == (lines + 1) * 80 &&
+         all.find_first_not_of(' ', message.size()) == (lines + 1) * 80;
+}
+
+// Standalone, a problem goes to standard error after the terminal is back,
+// on a line of its own, and the player ends at once.
+TEST(PlayerTerminal, ProblemsAreReportedOnALineOfTheirOwnWithoutWaiting) {
   TempDir dir;
   dir.write("NOTES.FLI", std::string(300, 'x'));
+  writeFile(dir, "BROKEN.FLI", damagedInFrame3());
   const struct {
-    std::string name, message;
+    std::vector<std::string> arguments;
+    std::string message;
   } cases[] = {
-      {"NOPE.FLI", "quickfli: NOPE.FLI: no such animation - press a key"},
-      {"NOTES.FLI", "quickfli: NOTES.FLI: not an FLI or FLC animation - press a key"},
+      {{"NOPE.FLI"}, "quickfli: NOPE.FLI: no such animation"},
+      {{"NOTES.FLI"}, "quickfli: NOTES.FLI: not an FLI or FLC animation"},
+      {{"--once", "NOTES.FLI"}, "quickfli: NOTES.FLI: not an FLI or FLC animation"},
+      {{"--info", "NOTES.FLI"}, "quickfli: NOTES.FLI: not an FLI or FLC animation"},
+      {{"--raw", "NOTES.FLI"}, "quickfli: NOTES.FLI: not an FLI or FLC animation"},
+      // Frames 1 and 2 play, then it ends by itself, although no key came.
+      {{"BROKEN.FLI"}, "quickfli: BROKEN.FLI: " + frame3Damaged},
+      {{"--once", "BROKEN.FLI"}, "quickfli: BROKEN.FLI: " + frame3Damaged},
   };
   for (const auto& c : cases) {
-    auto p = startPlayer(dir, {c.name});
-    ASSERT_TRUE(p->waitUntil([&](EmulatedTerminal& s) { return s.rowText(1).find(c.message) == 0; }))
-        << dump(p->screen());
-    p->send(" ");
-    const auto status = p->waitExit();
-    ASSERT_TRUE(status.has_value());
-    EXPECT_EQ(WEXITSTATUS(*status), 1);
+    SCOPED_TRACE(c.arguments.back() + " " + c.arguments.front());
+    // No key is sent: a wait would never end.
+    auto p = startPlayer(dir, c.arguments);
+    expectRestored(*p, 1);
+    const std::string output = p->takeOutput();
+    const std::size_t at = output.find(c.message);
+    ASSERT_NE(at, std::string::npos) << output;
+    EXPECT_EQ(output.find("quickfli:", at + 1), std::string::npos) << "said once: " << output;
+    EXPECT_EQ(output.find("key"), std::string::npos) << output;
+    // After everything the player wrote to the terminal, at the start of a line.
+    EXPECT_EQ(output.substr(at + c.message.size()), "\r\n") << output;
+    const std::size_t shown = allRows(p->screen()).find(c.message);
+    ASSERT_NE(shown, std::string::npos) << dump(p->screen());
+    EXPECT_EQ(shown % 80, 0u) << dump(p->screen());
   }
+}
+
+TEST(PlayerTerminal, UnderThePickerAProblemWaitsForAKeyOnAScreenOfItsOwn) {
+  TempDir dir;
+  writeFile(dir, "BROKEN.FLI", damagedInFrame3());
+  const std::map<std::string, std::string> underThePicker = {{"QUICKFLI_WAIT_ON_PROBLEM", "1"}};
+  for (const std::string name : {"BROKEN.FLI", "NOPE.FLI"}) {
+    auto p = startPlayer(dir, {name}, underThePicker);
+    const std::string message =
+        "quickfli: " + name + ": " + (name == "NOPE.FLI" ? "no such animation" : frame3Damaged);
+    ASSERT_TRUE(p->waitUntil([&](EmulatedTerminal& s) { return waitsWith(s, message); })) << dump(p->screen());
+    EXPECT_FALSE(p->screen().altScreen());
+    p->send("x");
+    expectRestored(*p, 1);
+    EXPECT_NE(p->lineSettings().c_lflag & ICANON, 0u) << "cooked again";
+  }
+  // A terminating signal during the wait ends it with the terminal restored.
+  auto p = startPlayer(dir, {"NOPE.FLI"}, underThePicker);
+  ASSERT_TRUE(p->waitUntil([&](EmulatedTerminal& s) { return waitsWith(s, "quickfli: NOPE.FLI: no such animation"); }))
+      << dump(p->screen());
+  kill(p->pid(), SIGTERM);
+  const auto status = p->waitExit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM);
+  EXPECT_NE(p->lineSettings().c_lflag & ICANON, 0u);
+  EXPECT_NE(p->lineSettings().c_lflag & ECHO, 0u);
 }
 
 TEST(PlayerTerminal, SuspendAndResumeUnderAJobControlShell) {
@@ -240,11 +311,30 @@ TEST(PlayerCommandLine, InfoRawHelpAndUsage) {
   const auto help = testing::runProcess(player, {"--help"}, dir.path().string(), env);
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_EQ(help.output.rfind("usage: quickfli", 0), 0u);
-  EXPECT_EQ(testing::runProcess(player, {}, dir.path().string(), env).exitCode, 2);
-  EXPECT_EQ(testing::runProcess(player, {"--loud", "plasma.fli"}, dir.path().string(), env).exitCode, 2);
   const auto missing = testing::runProcess(player, {"GONE.FLI"}, dir.path().string(), env);
   EXPECT_EQ(missing.exitCode, 1);
   EXPECT_EQ(missing.errors, "quickfli: GONE.FLI: no such animation\n");
+
+  const std::string tryHelp = "\nTry 'quickfli --help' for more information.\n";
+  const struct {
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::string errors;
+  } wrong[] = {
+      {{}, 2, "quickfli: missing file operand" + tryHelp},
+      {{"--loud", "plasma.fli"}, 2, "quickfli: unrecognized option '--loud'" + tryHelp},
+      {{"plasma.fli", "-x"}, 2, "quickfli: unrecognized option '-x'" + tryHelp},
+      {{"plasma.fli", "other.fli"}, 2, "quickfli: extra operand 'other.fli'" + tryHelp},
+      // Playing into a file or a pipe: nothing is written there.
+      {{"plasma.fli"}, 3,
+       "quickfli: playing needs a terminal on standard output; --raw and --info write to files and pipes\n"},
+  };
+  for (const auto& c : wrong) {
+    const auto result = testing::runProcess(player, c.arguments, dir.path().string(), env);
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_EQ(result.errors, c.errors);
+    EXPECT_EQ(result.output, "");
+  }
 }
 
 TEST(PickerPlays, EnterPlaysThroughTheBundledInterpreterAndTheMenuComesBack) {
@@ -273,6 +363,22 @@ TEST(PickerPlays, ANameThatStartsWithADashPlaysToo) {
   EXPECT_EQ(p.screen().rowText(3).substr(0, 3), "-X ");
   p.send("\r");
   ASSERT_TRUE(p.waitUntil(drawing)) << "the player takes it for a file, not an option: " << dump(p.screen());
+  ASSERT_TRUE(session.freshMenuAfter("x")) << dump(p.screen());
+  p.send("\x1b");
+  const auto status = p.waitExit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+}
+
+// The picker's menu comes back at once: the player's message waits for a key.
+TEST(PickerPlays, ADamagedAnimationsMessageStaysUntilAKey) {
+  testing::PickerSession session;
+  writeFile(session.animations, "BROKEN.FLI", damagedInFrame3());
+  PtyProcess& p = session.start();
+  ASSERT_TRUE(p.waitUntil(testing::menuShown)) << dump(p.screen());
+  p.send("\r");
+  ASSERT_TRUE(p.waitUntil([](EmulatedTerminal& s) { return waitsWith(s, "quickfli: BROKEN.FLI: " + frame3Damaged); }))
+      << dump(p.screen());
   ASSERT_TRUE(session.freshMenuAfter("x")) << dump(p.screen());
   p.send("\x1b");
   const auto status = p.waitExit();

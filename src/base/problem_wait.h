@@ -1,0 +1,10 @@
+#pragma once
+
+namespace movirak {
+
+// Set by the picker for the commands it runs: a player that meets a problem
+// then shows it on a screen of its own and waits for a key, since the
+// picker's menu would cover the message at once.
+inline constexpr const char* waitOnProblemVariable = "QUICKFLI_WAIT_ON_PROBLEM";
+
+}  // namespace movirak
