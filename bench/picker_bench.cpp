@@ -45,26 +45,25 @@ bool nnnSettled(EmulatedTerminal& t) {
   return false;
 }
 
-// The best of some runs of start to settled screen, in milliseconds; negative
-// when the screen never settled.
-double bestStart(const LaunchOptions& options, bool (*settled)(EmulatedTerminal&), std::string_view quit) {
-  double best = 1e9;
-  for (int run = 0; run < 7; ++run) {
-    const auto started = Clock::now();
-    PtyProcess p(options);
-    if (!p.waitUntil(settled)) return -1;
-    best = std::min(best, milliseconds(Clock::now() - started));
-    p.send(quit);
-    p.waitExit();
-  }
-  return best;
+// Start to settled screen once, in milliseconds; negative when the screen never settled.
+double startOnce(const LaunchOptions& options, bool (*settled)(EmulatedTerminal&), std::string_view quit) {
+  const auto started = Clock::now();
+  PtyProcess p(options);
+  if (!p.waitUntil(settled)) return -1;
+  const double taken = milliseconds(Clock::now() - started);
+  p.send(quit);
+  p.waitExit();
+  return taken;
 }
 
-// The picker against nnn, each started in the same folder of n empty animations.
+// The picker against nnn, each started in the same folder of n empty
+// animations, their runs taken in turns so that a drift of the machine's
+// speed meets both alike.
 void compareStartWithNnn(const std::string& pathWithPlayer) {
-  std::printf("\nstart to settled screen, best of 7, against nnn in the same folder\n");
+  constexpr int runs = 15;
+  std::printf("\nstart to settled screen, best of %d taken in turns, against nnn in the same folder\n", runs);
   std::printf("%8s %12s %10s %7s\n", "files", "movirak ms", "nnn ms", "ratio");
-  for (const int count : {999, 5000}) {
+  for (const int count : {10, 100, 999, 5000}) {
     TempDir animations, home;
     for (int i = 0; i < count; ++i) animations.write("A" + std::to_string(1000 + i) + ".FLI", "");
     LaunchOptions picker;
@@ -74,8 +73,13 @@ void compareStartWithNnn(const std::string& pathWithPlayer) {
     LaunchOptions nnn = picker;
     nnn.program = "/usr/bin/nnn";
     nnn.environment["HOME"] = home.path().string();
-    const double ours = bestStart(picker, pickerSettled, "\x1b");
-    const double theirs = bestStart(nnn, nnnSettled, "q");
+    double ours = 1e9, theirs = 1e9;
+    for (int run = 0; run < runs && ours > 0 && theirs > 0; ++run) {
+      const double a = startOnce(picker, pickerSettled, "\x1b");
+      const double b = startOnce(nnn, nnnSettled, "q");
+      ours = a < 0 ? a : std::min(ours, a);
+      theirs = b < 0 ? b : std::min(theirs, b);
+    }
     std::printf("%8d %12.1f %10.1f %6.2fx\n", count, ours, theirs, theirs > 0 ? ours / theirs : 0.0);
   }
 }

@@ -35,7 +35,8 @@ UniqueFd openRedirection(const std::string& name, bool output, bool append) {
   if (fstat(fd.get(), &st) != 0) return {};
   if (output && S_ISREG(st.st_mode)) {
     if (st.st_nlink > 1) return {};
-    if (!append && ftruncate(fd.get(), 0) != 0) return {};
+    // An empty file is left uncut: ext4 flushes a file cut to nothing to disk when it is closed.
+    if (!append && st.st_size > 0 && ftruncate(fd.get(), 0) != 0) return {};
   }
   const int status = fcntl(fd.get(), F_GETFL);
   if (status < 0 || fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0) return {};

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "picker/exchange_row.h"
 #include "picker/screens.h"
 
 namespace movirak {
@@ -35,38 +36,31 @@ void sortFileList(Picker& picker) {
   picker.output.present();
   FileList& names = picker.state.fileList;
   const auto n = static_cast<std::size_t>(picker.state.count);
-  // The all-pairs exchange runs on number keys, each carrying the slot its
-  // name came from; the names move into place once at the end.
-  std::array<std::uint64_t, fileListSlots + 1> keys{};
-  std::array<std::size_t, fileListSlots + 1> from{};
-  for (std::size_t i = 1; i <= n; ++i) {
-    keys[i] = orderKey(names[i]);
-    from[i] = i;
-  }
-  // Slot i is held in registers through its row of comparisons (comparing
-  // it with itself exchanges nothing), and each exchange is a pair of
-  // selects rather than a branch the processor cannot predict.
-  const auto compareAll = [&](std::size_t begin, std::size_t end, std::uint64_t& key, std::size_t& slot) {
-    for (std::size_t j = begin; j < end; ++j) {
-      const std::uint64_t otherKey = keys[j];
-      const std::size_t otherSlot = from[j];
-      const bool exchange = key < otherKey;
-      keys[j] = exchange ? key : otherKey;
-      from[j] = exchange ? slot : otherSlot;
-      key = exchange ? otherKey : key;
-      slot = exchange ? otherSlot : slot;
+  // The all-pairs exchange runs on each name's rank among the distinct
+  // names: it makes the same exchanges as on the names, and small numbers
+  // are compared eight at a time. Equal names have one rank, so the rank
+  // alone says which name a slot ends with.
+  std::array<std::uint64_t, fileListSlots> distinct{};
+  for (std::size_t i = 0; i < n; ++i) distinct[i] = orderKey(names[i + 1]);
+  std::array<std::int16_t, fileListSlots> ranks{};
+  std::array<std::size_t, fileListSlots> holder{};  // a slot whose name has the rank
+  {
+    std::array<std::uint64_t, fileListSlots> keys = distinct;
+    std::sort(distinct.begin(), distinct.begin() + static_cast<long>(n));
+    const auto end = std::unique(distinct.begin(), distinct.begin() + static_cast<long>(n));
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto rank = static_cast<std::int16_t>(std::lower_bound(distinct.begin(), end, keys[i]) - distinct.begin());
+      ranks[i] = rank;
+      holder[static_cast<std::size_t>(rank)] = i + 1;
     }
-  };
-  for (std::size_t i = 1; i <= n; ++i) {
-    std::uint64_t key = keys[i];
-    std::size_t slot = from[i];
-    compareAll(1, i, key, slot);
-    compareAll(i + 1, n + 1, key, slot);
-    keys[i] = key;
-    from[i] = slot;
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    // Comparing slot i with itself exchanges nothing.
+    std::int16_t running = exchangeRow(ranks[i], ranks.data(), i);
+    ranks[i] = exchangeRow(running, ranks.data() + i + 1, n - i - 1);
   }
   FileList sorted;
-  for (std::size_t i = 1; i <= n; ++i) sorted[i] = std::move(names[from[i]]);
+  for (std::size_t i = 0; i < n; ++i) sorted[i + 1] = names[holder[static_cast<std::size_t>(ranks[i])]];
   for (std::size_t i = 1; i <= n; ++i) names[i] = std::move(sorted[i]);
 }
 

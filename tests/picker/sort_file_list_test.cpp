@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "picker/exchange_row.h"
 #include "picker/fake_picker.h"
 
 namespace movirak {
@@ -56,6 +57,37 @@ TEST(SortFileList, MatchesTheExchangeSortOnRandomLists) {
     EXPECT_EQ(got, reference(names));
     EXPECT_TRUE(std::is_sorted(got.begin(), got.end(), [](auto& a, auto& b) { return nameLess(a, b); }));
   }
+}
+
+// Eight at a time, each block's carry, and the tail: every length around a
+// block's edge, runs that rise, fall and repeat.
+TEST(SortFileList, FastExchangeRowMakesTheSameExchangesAsOneByOne) {
+  std::mt19937 random(3);
+  for (std::size_t n = 0; n <= 40; ++n) {
+    for (int round = 0; round < 30; ++round) {
+      const int largest = round % 3 == 0 ? 3 : 998;
+      std::uniform_int_distribution<int> rank(0, largest);
+      std::vector<std::int16_t> values(n);
+      for (auto& v : values) v = static_cast<std::int16_t>(rank(random));
+      if (round % 5 == 1) std::sort(values.begin(), values.end());
+      if (round % 5 == 2) std::sort(values.rbegin(), values.rend());
+      std::vector<std::int16_t> expected = values;
+      const auto running = static_cast<std::int16_t>(rank(random));
+      EXPECT_EQ(exchangeRow(running, values.data(), n), exchangeRowOneByOne(running, expected.data(), n)) << n;
+      EXPECT_EQ(values, expected) << n;
+    }
+  }
+}
+
+TEST(SortFileList, AFullListMatchesTheExchangeSort) {
+  std::mt19937 random(11);
+  std::vector<std::string> names(999);
+  for (auto& name : names) {
+    name.resize(std::uniform_int_distribution<std::size_t>(1, 8)(random));
+    for (char& c : name) c = static_cast<char>(std::uniform_int_distribution<int>('0', 'Z')(random));
+  }
+  names[500] = names[20];  // a name twice
+  EXPECT_EQ(sorted(names), reference(names));
 }
 
 TEST(SortFileList, CasePrefixAndSmallLists) {
