@@ -12,6 +12,6 @@ endif()
 function(movirak_fast_start target)
   if(MOVIRAK_FAST_START)
     target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc
-                        LINKER:-O1,--as-needed,--gc-sections,-z,pack-relative-relocs,-z,relro)
+                        LINKER:-O1,--as-needed,--gc-sections,-z,pack-relative-relocs,-z,relro,-z,now)
   endif()
 endfunction()

@@ -1,5 +1,7 @@
 #include "dos/field_reader.h"
 
+#include <algorithm>
+
 #include "dos/service_failure.h"
 
 namespace movirak {
@@ -16,6 +18,14 @@ constexpr char endOfFile = '\x1a';
 // Appends within the string limit; the rest of a long field is read and dropped.
 void keep(std::string& value, char c) {
   if (value.size() < FieldReader::longestField) value += c;
+}
+void keep(std::string& value, const char* bytes, std::size_t count) {
+  value.append(bytes, std::min(count, FieldReader::longestField - std::min(value.size(), FieldReader::longestField)));
+}
+
+// The bytes an unquoted field treats on their own; every other byte is text.
+bool endsTextRun(char c) {
+  return c == comma || c == carriageReturn || c == lineFeed || c == '\0' || c == endOfFile;
 }
 
 }  // namespace
@@ -92,6 +102,11 @@ std::string FieldReader::readUnquoted() {
     if (leading && (*c == blank || *c == '\t')) continue;
     leading = false;
     keep(value, *c);
+    // The text that follows in the buffer goes in at once.
+    std::size_t end = position_;
+    while (end < filled_ && !endsTextRun(buffer_[end])) ++end;
+    keep(value, buffer_.data() + position_, end - position_);
+    position_ = end;
   }
   const std::size_t last = value.find_last_not_of(blank);
   value.erase(last == std::string::npos ? 0 : last + 1);

@@ -1,6 +1,5 @@
 #include "picker/screens.h"
 
-#include <cmath>
 #include <string>
 
 namespace movirak {
@@ -30,7 +29,16 @@ void drawClosingHeading(Picker& picker) {
 
 }  // namespace
 
-int roundHalfEven(float value) { return static_cast<int>(std::nearbyint(value)); }
+int roundHalfEven(float value) {
+  // The whole part and the rest are exact at the sizes a screen has; done
+  // by hand, so that the program needs no maths library to start.
+  const int whole = static_cast<int>(value);
+  const float rest = value - static_cast<float>(whole);
+  const bool odd = whole % 2 != 0;
+  if (rest > 0.5f || (rest == 0.5f && odd)) return whole + 1;
+  if (rest < -0.5f || (rest == -0.5f && odd)) return whole - 1;
+  return whole;
+}
 
 void drawCentred(TextConsole& console, int row, std::string_view text) {
   console.locate(row, 1);

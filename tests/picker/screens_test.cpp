@@ -28,13 +28,13 @@ int firstNonBlank(const TextConsole& console, int row) {
   return 0;
 }
 
-TEST(RoundHalfEven, TiesGoToTheEvenNeighbour) {
-  EXPECT_EQ(roundHalfEven(33.5f), 34);
-  EXPECT_EQ(roundHalfEven(34.5f), 34);
-  EXPECT_EQ(roundHalfEven(30.5f), 30);
-  EXPECT_EQ(roundHalfEven(28.5f), 28);
-  EXPECT_EQ(roundHalfEven(21.0f), 21);
-  EXPECT_EQ(roundHalfEven(-0.5f), 0);
+TEST(RoundHalfEven, NearestAndTiesToTheEvenNeighbour) {
+  const struct {
+    float value;
+    int rounded;
+  } cases[] = {{33.5f, 34}, {34.5f, 34}, {30.5f, 30}, {28.5f, 28}, {21.0f, 21}, {0.0f, 0},   {-0.5f, 0},
+               {-1.5f, -2}, {-2.5f, -2}, {0.49f, 0},  {0.51f, 1},  {-0.51f, -1}, {79.75f, 80}, {1.25f, 1}};
+  for (const auto& c : cases) EXPECT_EQ(roundHalfEven(c.value), c.rounded) << c.value;
 }
 
 TEST(DrawCentred, StartColumnsFollowTheRounding) {
