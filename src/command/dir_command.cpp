@@ -71,12 +71,13 @@ DirListing readDirectory(std::string_view pattern) {
     return listing;
   }
   listing.entries.reserve(names->size());
+  const DosPattern wanted(pattern);
   // Files made together share their second: its local time is worked out once.
   std::time_t lastTime = 0;
   std::tm lastLocal{};
   bool converted = false;
   for (std::string& name : *names) {
-    if (name.empty() || !listable(name) || !matchesDosPattern(pattern, name)) continue;
+    if (name.empty() || !listable(name) || !wanted.matches(name)) continue;
     const auto facts = factsOf(name.c_str());
     if (!facts) continue;  // a dangling link shows nothing
     if (!facts->regular && !facts->directory) continue;

@@ -62,9 +62,11 @@ bool isDosName(std::string_view name) {
   return true;
 }
 
-bool matchesDosPattern(std::string_view pattern, std::string_view name) {
-  if (pattern == "." || pattern == "..") return name == pattern;
-  const std::array<char, 11> want = fcbForm(pattern);
+DosPattern::DosPattern(std::string_view pattern)
+    : dots_(pattern == "." || pattern == ".." ? pattern.size() : 0), form_(fcbForm(pattern)) {}
+
+bool DosPattern::matches(std::string_view name) const {
+  if (dots_ != 0) return name == std::string_view("..").substr(0, dots_);
   // "." and ".." have no base of their own in FCB form; they are matched by
   // patterns whose base is all wildcards, as DIR *.* lists them.
   std::array<char, 11> have;
@@ -75,10 +77,12 @@ bool matchesDosPattern(std::string_view pattern, std::string_view name) {
   } else {
     have = fcbForm(name);
   }
-  for (std::size_t i = 0; i < want.size(); ++i) {
-    if (want[i] != '?' && want[i] != have[i]) return false;
+  for (std::size_t i = 0; i < form_.size(); ++i) {
+    if (form_[i] != '?' && form_[i] != have[i]) return false;
   }
   return true;
 }
+
+bool matchesDosPattern(std::string_view pattern, std::string_view name) { return DosPattern(pattern).matches(name); }
 
 }  // namespace movirak

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string_view>
 
 namespace movirak {
@@ -17,5 +18,16 @@ bool isDosName(std::string_view name);
 // '*' fills the rest of its part with '?', '?' matches any character or none
 // at the end of a part; letters match regardless of case.
 bool matchesDosPattern(std::string_view pattern, std::string_view name);
+
+// The same, with the pattern worked out once for many names.
+class DosPattern {
+ public:
+  explicit DosPattern(std::string_view pattern);
+  bool matches(std::string_view name) const;
+
+ private:
+  std::size_t dots_;  // 1 or 2 for "." or "..", which match only themselves
+  std::array<char, 11> form_;
+};
 
 }  // namespace movirak
