@@ -1,7 +1,9 @@
 // quickfli: plays an FLI or FLC animation in the terminal.
 #include <unistd.h>
 
+#include <charconv>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -23,18 +25,41 @@ namespace {
 using namespace movirak;
 
 constexpr const char* usage =
-    "usage: quickfli [--once | --info | --raw] [--] FILE\n"
+    "usage: quickfli [--once | --loops N] [--speed FACTOR] [--status] [--] FILE\n"
+    "       quickfli --info | --raw FILE\n"
     "Plays an FLI or FLC animation in the terminal until a key is pressed.\n"
-    "  --once  play the animation once, then end\n"
-    "  --info  print the animation's type, size, frames and speed\n"
-    "  --raw   write every frame, the ring frame last, as RGB24 rows to standard output\n"
-    "  --version  print the version\n"
+    "  --once           play the animation once, then end (--loops 1)\n"
+    "  --loops N        play N passes, then end; 0 plays for ever (the default)\n"
+    "  --speed FACTOR   play FACTOR times as fast: 2 for double speed, 0.5 for half\n"
+    "  --status         show the frame, the frame count and the rate below the picture\n"
+    "  --info           print the animation's type, size, frames and speed\n"
+    "  --raw            write every frame, the ring frame last, as RGB24 rows to standard output\n"
+    "  --version        print the version\n"
+    "Keys: Space pauses and goes on, . shows the next frame and pauses, q, Esc or\n"
+    "any other key ends.\n"
     "An argument that is no option is the file, whatever it starts with.\n";
 
 // Exit statuses besides 0.
 constexpr int damagedOrMissing = 1;
 constexpr int wrongCommandLine = 2;
 constexpr int noTerminal = 3;
+
+bool parseLoops(const std::string& text, int& loops) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value < 0) return false;
+  loops = value;
+  return true;
+}
+
+bool parseSpeed(const std::string& text, double& speed) {
+  if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos) return false;
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (*end != '\0' || !(value >= 0.01 && value <= 100)) return false;
+  speed = value;
+  return true;
+}
 
 int commandLineProblem(const std::string& what) {
   std::fprintf(stderr, "quickfli: %s\nTry 'quickfli --help' for more information.\n", what.c_str());
@@ -64,6 +89,7 @@ int writeRaw(const std::string& name, quickfli::AnimationFile& file) {
 int main(int argc, char** argv) {
   movirak::openClosedStandardDescriptors();
   std::string mode = "play";
+  quickfli::PlayOptions options;
   std::vector<std::string> files;
   std::vector<std::string> unknownOptions;
   bool optionsEnded = false;
@@ -77,8 +103,30 @@ int main(int argc, char** argv) {
       std::printf("quickfli %s\n", std::string(movirakVersion).c_str());
       return 0;
     }
-    if (!optionsEnded && (arg == "--once" || arg == "--info" || arg == "--raw")) {
+    // --loops and --speed take their value as the next argument or after "=".
+    std::string name = arg, value;
+    bool joined = false;
+    if (const std::size_t equals = arg.find('='); !optionsEnded && arg.rfind("--", 0) == 0 && equals != std::string::npos) {
+      name = arg.substr(0, equals);
+      value = arg.substr(equals + 1);
+      joined = true;
+    }
+    if (!optionsEnded && (name == "--loops" || name == "--speed")) {
+      if (!joined) {
+        if (i + 1 == argc) return commandLineProblem("option '" + name + "' needs a value");
+        value = argv[++i];
+      }
+      if (name == "--loops" && !parseLoops(value, options.loops)) {
+        return commandLineProblem("--loops takes a whole number of passes, 0 or more, not '" + value + "'");
+      }
+      if (name == "--speed" && !parseSpeed(value, options.speed)) {
+        return commandLineProblem("--speed takes a factor from 0.01 to 100, not '" + value + "'");
+      }
+    } else if (!optionsEnded && (arg == "--once" || arg == "--info" || arg == "--raw")) {
       mode = arg.substr(2);
+      if (arg == "--once") options.loops = 1;
+    } else if (!optionsEnded && arg == "--status") {
+      options.status = true;
     } else if (!optionsEnded && arg == "--") {
       optionsEnded = true;
     } else {
@@ -120,8 +168,6 @@ int main(int argc, char** argv) {
                  stderr);
       return noTerminal;
     }
-    quickfli::PlayOptions options;
-    options.once = mode == "once";
     options.framesBehind = [&file](std::size_t offset) { file.releaseBefore(offset); };
     quickfli::play(decoder, options);
     // The frames that decoded were played; the rest is damaged.

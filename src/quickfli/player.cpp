@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
 
 #include "console/run_end.h"
 #include "console/signal_bridge.h"
@@ -45,103 +47,190 @@ class PlayerTerminal {
   int wakeFd_;
 };
 
+// What a key does while playing.
+enum class KeyAction { pause, step, end };
+
+KeyAction actionOf(char key) {
+  switch (key) {
+    case ' ':
+      return KeyAction::pause;
+    case '.':
+      return KeyAction::step;
+    default:
+      return KeyAction::end;  // q, Esc and every other key
+  }
+}
+
 class Playback {
  public:
   Playback(fli::Decoder& decoder, const PlayOptions& options)
       : decoder_(decoder), options_(options), abilities_(detectAbilities()), renderer_(makeRenderer(abilities_)),
-        schedule_(Clock::now()) {
+        schedule_(Clock::now(), options.speed) {
     // The terminal keeps no image of ours once we are done, however we end.
     if (abilities_.pixels == PixelMode::kitty) screen_.guard().setMode("", KittyRenderer::removeSequence());
     placePicture();
   }
 
-  // Runs until a key, a signal, or the end of a single pass.
+  // Runs until a key, a signal, the end of the passes or a damaged frame.
+  // The decoder holds the frame on the screen, or the one dropped for time.
   void run() {
-    while (true) {
-      if (!waitUntil(schedule_.due())) return;
+    draw();
+    schedule_.advance(decoder_.delay());
+    while (waitForTheNextFrame()) {
+      if (!nextFrame()) return;
       if (!schedule_.late(Clock::now(), decoder_.delay())) draw();
       schedule_.advance(decoder_.delay());
-      if (!nextFrame()) {
-        waitUntil(schedule_.due());
-        return;
-      }
     }
   }
 
   int endingSignal() const { return endingSignal_; }
 
  private:
-  // False at the end of a single pass, and at a damaged frame: the frames
-  // before it have played, and a loop would only come back to it.
+  // Decodes the frame after the one shown; false when the passes asked for
+  // are over, and at a damaged frame: the frames before it have played,
+  // and a loop would only come back to it.
   bool nextFrame() {
     bool next = decoder_.decodeNext();
-    if (!next && decoder_.problem().empty() && !options_.once) next = decoder_.loop();
-    if (options_.once && decoder_.atRing()) next = false;
+    if (next && decoder_.atRing()) {
+      // The ring frame brings back frame 1: a pass is over.
+      next = !lastPassOver();
+    } else if (!next && decoder_.problem().empty()) {
+      // A file without a ring frame ends its pass at its end; one with a
+      // ring frame goes on after it with frame 2.
+      next = (decoder_.atRing() || !lastPassOver()) && decoder_.loop();
+    }
     if (options_.framesBehind) options_.framesBehind(decoder_.nextOffset());
     return next;
+  }
+
+  bool lastPassOver() {
+    ++passes_;
+    return options_.loops != 0 && passes_ >= options_.loops;
   }
 
   void draw() {
     frame_.assign(beginFrame);
     frame_ += renderer_->render(decoder_.picture());
+    if (options_.status) appendStatus();
     frame_ += endFrame;
     screen_.terminal().write(frame_);
   }
 
+  // The line below the picture, written over in place.
+  void appendStatus() {
+    const int number = decoder_.atRing() ? 1 : decoder_.frameNumber();
+    const double seconds = std::chrono::duration<double>(schedule_.onTheClock(decoder_.delay())).count();
+    char line[96];
+    std::snprintf(line, sizeof line, "\x1b[%d;1H\x1b[0mframe %d/%d  %.1f fps%s\x1b[K", rows_, number,
+                  static_cast<int>(decoder_.header().frames), seconds > 0 ? 1.0 / seconds : 0.0,
+                  paused_ ? "  paused" : "");
+    frame_ += line;
+  }
+
   void placePicture() {
     winsize ws{};
-    int columns = 80, rows = 25, cellWidth = 0, cellHeight = 0;
+    int columns = 80, cellWidth = 0, cellHeight = 0;
+    rows_ = 25;
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
       columns = ws.ws_col;
-      rows = ws.ws_row;
+      rows_ = ws.ws_row;
       if (ws.ws_xpixel > 0 && ws.ws_ypixel > 0) {
         cellWidth = ws.ws_xpixel / ws.ws_col;
         cellHeight = ws.ws_ypixel / ws.ws_row;
       }
     }
-    renderer_->place(fitPicture(decoder_.picture().width, decoder_.picture().height, columns, rows), cellWidth,
-                    cellHeight);
+    // The status line has the last row to itself.
+    const int pictureRows = options_.status ? std::max(rows_ - 1, 1) : rows_;
+    renderer_->place(fitPicture(decoder_.picture().width, decoder_.picture().height, columns, pictureRows), cellWidth,
+                     cellHeight);
   }
 
-  // Sleeps until the deadline; false when a key or a signal ends the playing.
-  bool waitUntil(Clock::time_point deadline) {
+  // Waits until the next frame is due (for ever while paused); false when
+  // a key or a signal ends the playing.
+  bool waitForTheNextFrame() {
     while (true) {
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-      pollfd fds[2] = {{inputOpen_ ? STDIN_FILENO : -1, POLLIN, 0}, {screen_.wakeFd(), POLLIN, 0}};
-      const int ready = poll(fds, 2, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
-      if (ready == 0) return true;
-      if (ready < 0) continue;
-      if (fds[1].revents & POLLIN) {
-        const signal_bridge::Arrivals arrivals = signal_bridge::drain();
-        if (arrivals.terminateSignal != 0) {
-          endingSignal_ = arrivals.terminateSignal;
-          return false;
-        }
-        if (arrivals.stopRequested) {
-          screen_.guard().stopUntilContinued();
-        } else if (arrivals.continued) {
-          screen_.guard().retake();
-        }
-        // After a stop the animation goes on from where it was, not where the clock says.
-        if (arrivals.stopRequested || arrivals.continued) schedule_.restart(Clock::now());
-        if (arrivals.resized || arrivals.stopRequested || arrivals.continued) {
-          screen_.terminal().write("\x1b[0m\x1b[2J");
-          placePicture();
-          draw();
-        }
+      int timeout = -1;
+      if (!paused_) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(schedule_.due() - Clock::now());
+        if (left.count() <= 0) return true;
+        timeout = static_cast<int>(std::min<std::int64_t>(left.count(), 1000 * 1000));
       }
-      if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-        char key;
-        const ssize_t n = read(STDIN_FILENO, &key, 1);
-        if (n > 0) return false;  // any key ends it
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        // A terminal that reads nothing has hung up: nobody is watching.
-        if (screen_.terminal().inputIsTerminal()) return false;
-        // Input that has run out can bring no key: this pass is the last.
-        inputOpen_ = false;
-        options_.once = true;
+      pollfd fds[2] = {{inputOpen_ ? STDIN_FILENO : -1, POLLIN, 0}, {screen_.wakeFd(), POLLIN, 0}};
+      const int ready = poll(fds, 2, timeout);
+      if (ready < 0) {
+        if (errno == EINTR) continue;
+        return false;  // nothing can be waited on: end rather than spin
+      }
+      if (ready == 0) continue;
+      if ((fds[1].revents & POLLIN) && !followSignals()) return false;
+      if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) && !followKeys()) return false;
+    }
+  }
+
+  // False when a terminating signal arrived.
+  bool followSignals() {
+    const signal_bridge::Arrivals arrivals = signal_bridge::drain();
+    if (arrivals.terminateSignal != 0) {
+      endingSignal_ = arrivals.terminateSignal;
+      return false;
+    }
+    if (arrivals.stopRequested) {
+      screen_.guard().stopUntilContinued();
+    } else if (arrivals.continued) {
+      screen_.guard().retake();
+    }
+    // After a stop the animation goes on from where it was, not where the clock says.
+    if (arrivals.stopRequested || arrivals.continued) schedule_.restart(Clock::now());
+    if (arrivals.resized || arrivals.stopRequested || arrivals.continued) {
+      screen_.terminal().write("\x1b[0m\x1b[2J");
+      placePicture();
+      draw();
+    }
+    return true;
+  }
+
+  // False when a key ends the playing, or the terminal has hung up.
+  bool followKeys() {
+    char keys[64];
+    const ssize_t n = read(STDIN_FILENO, keys, sizeof keys);
+    if (n < 0) return errno == EINTR || errno == EAGAIN;
+    if (n == 0) {
+      // A terminal that reads nothing has hung up: nobody is watching.
+      if (screen_.terminal().inputIsTerminal()) return false;
+      // Input that has run out can bring no key: this pass is the last.
+      inputOpen_ = false;
+      options_.loops = passes_ + 1;
+      return true;
+    }
+    for (ssize_t i = 0; i < n; ++i) {
+      switch (actionOf(keys[i])) {
+        case KeyAction::end:
+          return false;
+        case KeyAction::pause:
+          paused_ ? resume() : pause();
+          break;
+        case KeyAction::step:
+          if (!paused_) pause();
+          if (!nextFrame()) return false;
+          // The frame stepped to stands its full time once playing goes on.
+          leftOfFrame_ = schedule_.onTheClock(decoder_.delay());
+          draw();
+          break;
       }
     }
+    return true;
+  }
+
+  void pause() {
+    paused_ = true;
+    leftOfFrame_ = std::max(schedule_.due() - Clock::now(), Clock::duration::zero());
+    if (options_.status) draw();
+  }
+
+  void resume() {
+    paused_ = false;
+    schedule_.restart(Clock::now() + leftOfFrame_);
+    if (options_.status) draw();
   }
 
   PlayerTerminal screen_;
@@ -151,6 +240,10 @@ class Playback {
   std::unique_ptr<PictureRenderer> renderer_;
   std::string frame_;  // kept, so that its room is reused from frame to frame
   FrameSchedule schedule_;
+  int rows_ = 25;
+  int passes_ = 0;
+  bool paused_ = false;
+  Clock::duration leftOfFrame_{};  // of the frame shown when paused
   bool inputOpen_ = true;
   int endingSignal_ = 0;
 };

@@ -87,6 +87,77 @@ TEST(PlayerTerminal, OnceEndsByItself) {
   expectRestored(*p, 0);
 }
 
+bool statusIs(EmulatedTerminal& s, const std::string& start, bool paused) {
+  const std::string line = s.rowText(s.rows());
+  return line.rfind(start, 0) == 0 && (line.find("paused") != std::string::npos) == paused;
+}
+
+// Space pauses and goes on, "." shows one frame and stays paused, and the
+// status line below the picture says where it stands.
+TEST(PlayerTerminal, PauseStepAndTheStatusLine) {
+  TempDir dir;
+  writeFile(dir, "BOUNCE.FLI", fli::encodeFli(demo::bouncingBall(), 3));
+  const int frames = static_cast<int>(demo::bouncingBall().size());
+  auto p = startPlayer(dir, {"--status", "BOUNCE.FLI"});
+  ASSERT_TRUE(p->waitUntil([](EmulatedTerminal& s) { return drawing(s) && s.rowText(25).rfind("frame ", 0) == 0; }))
+      << dump(p->screen());
+  EXPECT_NE(p->screen().rowText(25).find("/" + std::to_string(frames) + "  23.3 fps"), std::string::npos)
+      << p->screen().rowText(25);
+  p->send(" ");
+  ASSERT_TRUE(p->waitUntil([](EmulatedTerminal& s) { return statusIs(s, "frame ", true); })) << dump(p->screen());
+  const std::string paused = p->screen().rowText(25);
+  const std::string picture = snapshot(p->screen());
+  // Paused, nothing moves: five frames' time passes without a change.
+  EXPECT_FALSE(p->waitUntil([&](EmulatedTerminal& s) { return snapshot(s) != picture; }, std::chrono::milliseconds(250)))
+      << "a frame came while paused";
+  const int shown = std::stoi(paused.substr(6));
+  const std::string next = "frame " + std::to_string(shown % frames + 1) + "/";
+  p->send(".");
+  ASSERT_TRUE(p->waitUntil([&](EmulatedTerminal& s) { return statusIs(s, next, true); })) << dump(p->screen());
+  EXPECT_NE(snapshot(p->screen()), picture) << "the step drew the next frame";
+  p->send(" ");
+  ASSERT_TRUE(p->waitUntil([&](EmulatedTerminal& s) { return statusIs(s, "frame ", false) && !statusIs(s, next, false); }))
+      << "playing goes on: " << dump(p->screen());
+  p->send("q");
+  expectRestored(*p, 0);
+}
+
+// Stepping through passes, with each frame standing far longer than the
+// test takes: --loops counts the passes, through the ring frame or, in a
+// file without one, at its end; the last step past them ends the player.
+TEST(PlayerTerminal, LoopsCountPassesWithAndWithoutARingFrame) {
+  TempDir dir;
+  std::vector<fli::Picture> frames = demo::plasma();
+  frames.resize(3);
+  writeFile(dir, "RING.FLI", fli::encodeFlc(frames, 1000));
+  std::filesystem::copy_file(std::string(MOVIRAK_SOURCE_DIR) + "/tests/fli/outside/single33.flc", dir.file("ONE.FLC"));
+  const struct {
+    std::string file;
+    std::vector<std::string> shown;  // at the start, then after each step
+  } cases[] = {
+      {"RING.FLI", {"frame 1/3", "frame 2/3", "frame 3/3", "frame 1/3", "frame 2/3", "frame 3/3"}},
+      {"ONE.FLC", {"frame 1/1", "frame 1/1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    auto p = startPlayer(dir, {"--loops", "2", "--speed=0.01", "--status", c.file});
+    ASSERT_TRUE(p->waitUntil([&](EmulatedTerminal& s) { return statusIs(s, c.shown.front(), false); }))
+        << dump(p->screen());
+    for (std::size_t step = 1; step < c.shown.size(); ++step) {
+      p->takeOutput();
+      p->send(".");
+      // Each step draws its frame, also where the line reads the same.
+      std::string drawn;
+      ASSERT_TRUE(p->waitUntil([&](EmulatedTerminal& s) {
+        drawn += p->takeOutput();
+        return statusIs(s, c.shown[step], true) && drawn.find("\x1b[?2026l") != std::string::npos;
+      })) << step << ": " << dump(p->screen());
+    }
+    p->send(".");
+    expectRestored(*p, 0);
+  }
+}
+
 TEST(PlayerTerminal, GraphicsProtocolsWhereTheTerminalHasThem) {
   TempDir dir;
   std::vector<fli::Picture> frames = demo::bouncingBall();

@@ -86,6 +86,27 @@ TEST(FrameSchedule, DeadlinesAreExactAndLateFramesAreDropped) {
   EXPECT_EQ(fresh.due(), start + seconds(5));
 }
 
+TEST(FrameSchedule, SpeedScalesThePassExactly) {
+  using namespace std::chrono;
+  const auto start = FrameSchedule::Clock::time_point{} + seconds(100);
+  const fli::FrameTime fliFrame = duration<int, std::ratio<1, 70>>(5);
+  const struct {
+    double speed;
+    nanoseconds day;
+  } cases[] = {{2.0, hours(12)}, {0.5, hours(48)}, {4.0, hours(6)}, {1.5, nanoseconds(57600000000000)}};
+  for (const auto& c : cases) {
+    FrameSchedule schedule(start, c.speed);
+    constexpr long frames = 24L * 3600 * 14;
+    for (long i = 0; i < frames; ++i) schedule.advance(fliFrame);
+    EXPECT_EQ(schedule.due(), start + c.day) << c.speed;
+  }
+  FrameSchedule fast(start, 2.0);
+  fast.advance(milliseconds(100));
+  EXPECT_EQ(fast.due(), start + milliseconds(50));
+  EXPECT_FALSE(fast.late(start + milliseconds(99), milliseconds(100)));
+  EXPECT_TRUE(fast.late(start + milliseconds(100), milliseconds(100)));
+}
+
 TEST(SymbolPainter, WritesOnlyTheCellsThatChangeAndShowsThemExactly) {
   SymbolPainter painter(ColourDepth::truecolor);
   painter.place(10, 4, 5, 3);
