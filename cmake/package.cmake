@@ -1,7 +1,7 @@
 # cpack -G DEB: a Debian package of what cmake --install puts in place.
 set(CPACK_PACKAGE_NAME movirak)
 set(CPACK_PACKAGE_VENDOR "Veltharion")
-set(CPACK_PACKAGE_CONTACT "Veltharion <movirak@example.invalid>")
+set(CPACK_PACKAGE_CONTACT "Veltharion Co. <movirak@example.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "MOVIRAK lists the FLI animations of a folder five to a row on an 80 x 25\n"

@@ -26,6 +26,15 @@ const std::map<std::string, std::string> plainEnvironment = {{"PATH", "/usr/loca
 
 bool playing(EmulatedTerminal& s) { return s.altScreen() && !s.cursorVisible(); }
 
+// Under the prefix, wherever it is.
+const char* const installedFiles[] = {
+    "bin/movirak", "bin/quickfli", "bin/movirak-demo", "libexec/movirak/movirak-command",
+    "share/man/man1/movirak.1.gz", "share/man/man1/quickfli.1.gz", "share/man/man1/movirak-command.1.gz",
+    "share/man/man1/movirak-demo.1.gz", "share/doc/movirak/README", "share/doc/movirak/copyright",
+    "share/doc/movirak/changelog.gz", "share/bash-completion/completions/quickfli",
+    "share/bash-completion/completions/movirak",
+};
+
 // Starts the installed picker among two animations, plays the second, and
 // ends it with Esc; with extraPath put before the usual PATH.
 void playsFromTheMenu(const fs::path& bin, const std::string& extraPath) {
@@ -58,12 +67,7 @@ TEST(Installed, CmakeInstallIntoAPrefixRunsWithAndWithoutItOnPath) {
   const auto install = testing::runProcess("/usr/bin/cmake", {"--install", buildDir, "--prefix", prefix.path().string()},
                                            buildDir, plainEnvironment);
   ASSERT_EQ(install.exitCode, 0) << install.output << install.errors;
-  for (const char* file : {"bin/movirak", "bin/quickfli", "libexec/movirak/movirak-command",
-                           "share/man/man1/movirak.1.gz", "share/man/man1/quickfli.1.gz",
-                           "share/man/man1/movirak-command.1.gz", "share/doc/movirak/LICENSE",
-                           "share/doc/movirak/README.md", "share/bash-completion/completions/quickfli"}) {
-    EXPECT_TRUE(fs::exists(prefix.path() / file)) << file;
-  }
+  for (const char* file : installedFiles) EXPECT_TRUE(fs::exists(prefix.path() / file)) << file;
   playsFromTheMenu(prefix.path() / "bin", "");
   playsFromTheMenu(prefix.path() / "bin", (prefix.path() / "bin").string());
 
@@ -88,12 +92,28 @@ TEST(Installed, DebianPackageExtractedIntoAScratchRootRuns) {
                                           plainEnvironment);
   EXPECT_NE(fields.output.find("libchafa"), std::string::npos) << "dependencies from the libraries linked: "
                                                                 << fields.output;
+  // Debian's own checker finds nothing a package would have to fix.
+  const auto lint = testing::runProcess("/usr/bin/lintian", {"--fail-on", "error,warning", "--tag-display-limit", "0",
+                                                             deb.string()},
+                                        out.path().string(), plainEnvironment);
+  EXPECT_EQ(lint.exitCode, 0) << lint.output << lint.errors;
+  EXPECT_EQ(lint.output.find("W: "), std::string::npos) << lint.output;
+  EXPECT_EQ(lint.output.find("E: "), std::string::npos) << lint.output;
+
   TempDir root;
   const auto extract =
       testing::runProcess("/usr/bin/dpkg", {"-x", deb.string(), root.path().string()}, out.path().string(), plainEnvironment);
   ASSERT_EQ(extract.exitCode, 0) << extract.errors;
-  EXPECT_TRUE(fs::exists(root.path() / "usr/share/man/man1/movirak.1.gz"));
-  EXPECT_TRUE(fs::exists(root.path() / "usr/share/doc/movirak/LICENSE"));
+  for (const char* file : installedFiles) EXPECT_TRUE(fs::exists(root.path() / "usr" / file)) << file;
+  // Something to play once installed: the demo animations, written where the user says.
+  TempDir home;
+  const fs::path bin = root.path() / "usr" / "bin";
+  const auto demo = testing::runProcess((bin / "movirak-demo").string(), {"fli-demo"}, home.path().string(),
+                                        plainEnvironment);
+  ASSERT_EQ(demo.exitCode, 0) << demo.errors;
+  const auto info = testing::runProcess((bin / "quickfli").string(), {"--info", "fli-demo/PLASMA.FLI"},
+                                        home.path().string(), plainEnvironment);
+  EXPECT_EQ(info.output.rfind("fli-demo/PLASMA.FLI: FLC, ", 0), 0u) << info.output << info.errors;
   playsFromTheMenu(root.path() / "usr" / "bin", "");
 }
 
