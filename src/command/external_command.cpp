@@ -40,15 +40,16 @@ int runProgram(const std::string& program, const std::vector<std::string>& argum
                int outputFd) {
   std::vector<std::string> argv = {program};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
+  // Held back from before the handler is in place until the child is
+  // known, so that none is lost in between.
+  const sigset_t held = passedOnSet();
+  sigset_t previous;
+  sigprocmask(SIG_BLOCK, &held, &previous);
   struct sigaction action {};
   action.sa_handler = passOn;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   for (int signal : passedOn) sigaction(signal, &action, nullptr);
-  // Held back until the child is known, so that none is lost in between.
-  const sigset_t held = passedOnSet();
-  sigset_t previous;
-  sigprocmask(SIG_BLOCK, &held, &previous);
   pid_t child = 0;
   const int error = spawnProcess(program, argv, {.inputFd = inputFd, .outputFd = outputFd}, child);
   if (error == 0) runningChild = child;

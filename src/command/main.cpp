@@ -11,6 +11,7 @@
 
 #include "base/ascii.h"
 #include "base/program_search.h"
+#include "base/standard_output.h"
 #include "base/standard_descriptors.h"
 #include "base/version.h"
 #include "base/unique_fd.h"
@@ -80,11 +81,11 @@ int usage() {
 int interpret(int argc, char** argv) {
   if (argc == 2 && std::string_view(argv[1]) == "--version") {
     std::printf("movirak-command %s\n", std::string(movirakVersion).c_str());
-    return 0;
+    return finishStandardOutput("movirak-command");
   }
   if (argc == 2 && std::string_view(argv[1]) == "/?") {
     std::fputs(help, stdout);
-    return 0;
+    return finishStandardOutput("movirak-command");
   }
   if (argc < 3 || !equalsIgnoringAsciiCase(argv[1], "/C")) return usage();
   std::string text = argv[2];

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/standard_output.h"
 #include "base/version.h"
 #include "demo/animations.h"
 #include "fli/fli_encoder.h"
@@ -25,11 +26,11 @@ int main(int argc, char** argv) {
   const std::string_view argument = argc == 2 ? argv[1] : "";
   if (argument == "--help") {
     std::fputs(usage, stdout);
-    return 0;
+    return finishStandardOutput("movirak-demo");
   }
   if (argument == "--version") {
     std::printf("movirak-demo %s\n", std::string(movirakVersion).c_str());
-    return 0;
+    return finishStandardOutput("movirak-demo");
   }
   // An option is never taken for a folder name.
   if (argc != 2 || argument.empty() || argument.front() == '-') {

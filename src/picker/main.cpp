@@ -9,6 +9,7 @@
 
 #include "base/problem_wait.h"
 #include "base/standard_descriptors.h"
+#include "base/standard_output.h"
 #include "base/version.h"
 #include "console/console_session.h"
 #include "console/run_end.h"
@@ -40,11 +41,11 @@ int main(int argc, char** argv) {
     const std::string_view argument = argv[1];
     if (argc == 2 && argument == "--help") {
       std::fputs(usage, stdout);
-      return 0;
+      return finishStandardOutput("movirak");
     }
     if (argc == 2 && argument == "--version") {
       std::printf("movirak %s\n", std::string(movirakVersion).c_str());
-      return 0;
+      return finishStandardOutput("movirak");
     }
     std::fprintf(stderr, "movirak: unexpected argument %s\n%s", argv[1], usage);
     return 2;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/standard_descriptors.h"
+#include "base/standard_output.h"
 #include "base/version.h"
 #include "console/run_end.h"
 #include "fli/byte_reader.h"
@@ -73,10 +74,10 @@ int writeRaw(const std::string& name, quickfli::AnimationFile& file) {
   fli::Rgb24Converter converter;
   while (decoder.decodeNext()) {
     const auto frame = converter.convert(decoder.picture());
-    if (std::fwrite(frame.data(), 1, frame.size(), stdout) != frame.size()) return 1;
+    if (std::fwrite(frame.data(), 1, frame.size(), stdout) != frame.size()) return finishStandardOutput("quickfli", 1);
     file.releaseBefore(decoder.nextOffset());
   }
-  if (std::fflush(stdout) != 0) return 1;
+  if (finishStandardOutput("quickfli") != 0) return 1;
   if (!decoder.problem().empty()) {
     quickfli::reportProblem(name, decoder.problem(), false);
     return damagedOrMissing;
@@ -97,11 +98,11 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     if (!optionsEnded && (arg == "--help" || arg == "-h")) {
       std::fputs(usage, stdout);
-      return 0;
+      return finishStandardOutput("quickfli");
     }
     if (!optionsEnded && arg == "--version") {
       std::printf("quickfli %s\n", std::string(movirakVersion).c_str());
-      return 0;
+      return finishStandardOutput("quickfli");
     }
     // --loops and --speed take their value as the next argument or after "=".
     std::string name = arg, value;
@@ -156,7 +157,7 @@ int main(int argc, char** argv) {
     if (mode == "raw") return writeRaw(requested, file);
     if (mode == "info") {
       std::printf("%s: %s\n", requested.c_str(), fli::parseHeader(file.bytes()).describe().c_str());
-      return 0;
+      return finishStandardOutput("quickfli");
     }
     fli::Decoder decoder(file.bytes());
     if (!decoder.decodeNext()) {

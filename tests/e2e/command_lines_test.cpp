@@ -45,6 +45,29 @@ TEST(CommandLines, VersionHelpAndWrongArgumentsOfEveryProgram) {
   EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "movirak-demo --bogus makes no folder";
 }
 
+// Output that cannot be written is an error, as in Debian's own tools.
+TEST(CommandLines, AFailedWriteOfTheOutputIsAnError) {
+  TempDir dir;
+  testing::runProcess(binDir + "/movirak-demo", {"."}, dir.path().string(), environment);
+  const struct {
+    std::string program;
+    std::vector<std::string> arguments;
+  } cases[] = {
+      {"movirak", {"--version"}},           {"movirak", {"--help"}},           {"quickfli", {"--version"}},
+      {"quickfli", {"--help"}},             {"quickfli", {"--info", "CYCLE.FLI"}}, {"quickfli", {"--raw", "CYCLE.FLI"}},
+      {"movirak-command", {"--version"}},   {"movirak-command", {"/?"}},       {"movirak-demo", {"--version"}},
+      {"movirak-demo", {"--help"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> arguments = {"-c", "exec \"$0\" \"$@\" > /dev/full", binDir + "/" + c.program};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const auto result = testing::runProcess("/bin/sh", arguments, dir.path().string(), environment);
+    EXPECT_EQ(result.exitCode, 1) << c.program << " " << c.arguments.front();
+    EXPECT_EQ(result.errors, c.program + ": write error: No space left on device\n") << c.program << " "
+                                                                                        << c.arguments.front();
+  }
+}
+
 // A wrong argument is answered before the terminal is taken: only the usage
 // reaches it, and its settings stay as they were.
 TEST(CommandLines, PickerUsageLeavesTheTerminalAlone) {

@@ -1,0 +1,15 @@
+#include "base/standard_output.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace movirak {
+
+int finishStandardOutput(const char* program, int status) {
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+  std::fprintf(stderr, "%s: write error: %s\n", program, std::strerror(errno));
+  return 1;
+}
+
+}  // namespace movirak
