@@ -21,9 +21,11 @@ class LineWriter {
         width_(y < picture.height ? picture.width : 0) {}
 
   void copy(std::size_t x, std::span<const std::uint8_t> bytes) {
-    std::copy_n(bytes.begin(), fitting(x, bytes.size()), line_ + x);
+    if (const std::size_t n = fitting(x, bytes.size())) std::copy_n(bytes.begin(), n, line_ + x);
   }
-  void fill(std::size_t x, std::size_t count, std::uint8_t value) { std::fill_n(line_ + x, fitting(x, count), value); }
+  void fill(std::size_t x, std::size_t count, std::uint8_t value) {
+    if (const std::size_t n = fitting(x, count)) std::fill_n(line_ + x, n, value);
+  }
   // count pixels of the pair first, second repeated.
   void fillPairs(std::size_t x, std::size_t count, std::uint8_t first, std::uint8_t second) {
     const std::size_t n = fitting(x, count);
@@ -34,6 +36,8 @@ class LineWriter {
   }
 
  private:
+  // How many of count pixels from x lie on the line; 0 off it, where no
+  // pointer into the picture is ever formed.
   std::size_t fitting(std::size_t x, std::size_t count) const { return x < width_ ? std::min(count, width_ - x) : 0; }
 
   std::uint8_t* line_;

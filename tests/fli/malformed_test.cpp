@@ -193,6 +193,8 @@ TEST(HandComputedFrames, WhereFfmpegCannotBeTheReference) {
        {chunk(12, {0, 0, 2, 0, 2, 0, 1, 4, 2, 1, 9, 1, 0, 1, 5})}, {4, 0, 0, 5, 0, 0}},
       {"DELTA_FLI run past the line", 4, 1, {chunk(12, {0, 0, 1, 0, 1, 2, static_cast<std::uint8_t>(-5), 7})},
        {0, 0, 7, 7}},
+      {"DELTA_FLI skips on a line below the picture and far past a line", 3, 1,
+       {chunk(12, {0, 0, 2, 0, 2, 0, 1, 5, 5, static_cast<std::uint8_t>(-2), 7, 1, 3, 1, 6})}, {5, 0, 0}},
       {"DELTA_FLI lines below the picture", 2, 2, {chunk(12, {1, 0, 3, 0, 1, 0, 1, 6, 1, 0, 1, 8, 1, 0, 1, 9})},
        {0, 0, 6, 0}},
       {"BYTE_RUN run past the line", 3, 2, {chunk(15, {1, 5, 4, 1, 3, 2})}, {4, 4, 4, 2, 2, 2}},
