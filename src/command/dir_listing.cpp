@@ -64,6 +64,9 @@ void appendEntryLine(std::string& out, const DirEntry& entry) {
   if (entry.directory) {
     appendPadded(out, " <DIR>", 10);
   } else {
+    // DOS's column holds nine digits; a larger size widens it by what it
+    // needs, so that a blank still parts it from the extension.
+    if (entry.size > 999'999'999) out += ' ';
     appendNumber(out, entry.size, 10);
   }
   out += ' ';

@@ -40,6 +40,20 @@ TEST(DirListing, ClassicLayoutToTheByte) {
             "                1234567890 bytes free\r\n");
 }
 
+TEST(DirListing, SizesOfTenDigitsAndMoreKeepTheirBlank) {
+  DirListing listing;
+  listing.directory = "C:\\";
+  listing.entries = {
+      {"NINE.FLI", false, 999999999, at(2026, 12, 22, 9, 5)},
+      {"SPARSE.FLI", false, 3221225472, at(2026, 12, 22, 9, 5)},
+      {"HUGE.FLI", false, 18446744073709551615u, at(2026, 12, 22, 9, 5)},
+  };
+  const std::string text = formatDirListing(listing);
+  EXPECT_NE(text.find("\r\nNINE     FLI 999999999 12-22-26   9:05a\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\r\nSPARSE   FLI 3221225472 12-22-26   9:05a\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\r\nHUGE     FLI 18446744073709551615 12-22-26   9:05a\r\n"), std::string::npos) << text;
+}
+
 TEST(DirListing, NoMatchSaysFileNotFoundAndAnUnreadableFolderAccessDenied) {
   DirListing listing;
   listing.directory = "C:\\";
