@@ -31,7 +31,9 @@ std::optional<std::string> onlyOne(const std::vector<std::string>& names, Fits f
 
 std::optional<std::string> resolveName(std::string_view requested, const std::vector<std::string>& names) {
   if (std::find(names.begin(), names.end(), requested) != names.end()) return std::string(requested);
-  const auto [base, extension] = splitExtension(requested);
+  // Named parts rather than a structured binding, which clang 14 cannot capture in a lambda.
+  const auto parts = splitExtension(requested);
+  const std::string_view base = parts.first, extension = parts.second;
   if (auto found = onlyOne(names, [&](const std::string& name) {
         const auto [b, e] = splitExtension(name);
         return b == base && equalsIgnoringAsciiCase(e, extension);
