@@ -7,9 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
-#include <cstdlib>
-#include <cstring>
 #include <utility>
 
 #include "base/process.h"
@@ -23,19 +20,6 @@ namespace {
 
 constexpr std::string_view childModesOff = "\x1b[?1049l\x1b[?2026l\x1b[0m";
 
-// How long a lone Esc waits for the rest of a sequence; curses honours ESCDELAY too.
-std::chrono::milliseconds escapeDelayFromEnvironment() {
-  constexpr int fallback = 50;
-  const char* text = std::getenv("ESCDELAY");
-  int value = fallback;
-  if (text && *text) {
-    const char* end = text + std::strlen(text);
-    auto [ptr, ec] = std::from_chars(text, end, value);
-    if (ec != std::errc() || ptr != end || value < 0) value = fallback;
-  }
-  return std::chrono::milliseconds(std::min(value, 10000));
-}
-
 TerminalPainter makePainter(const Terminal& terminal) {
   const Terminal::Size size = terminal.size();
   return TerminalPainter(colourDepthFromEnvironment(), size.rows, size.columns);
@@ -44,12 +28,8 @@ TerminalPainter makePainter(const Terminal& terminal) {
 }  // namespace
 
 ConsoleSession::ConsoleSession(int inputFd, int outputFd)
-    : guard_(inputFd, outputFd),
-      painter_(makePainter(guard_.terminal())),
-      wakeFd_(guard_.watchSignals()),
-      escapeDelay_(escapeDelayFromEnvironment()) {
-  guard_.enterRawMode();
-  guard_.setMode(TerminalPainter::takeOverSequence(), TerminalPainter::handBackSequence());
+    : session_(inputFd, outputFd), painter_(makePainter(session_.terminal())) {
+  session_.guard().setMode(TerminalPainter::takeOverSequence(), TerminalPainter::handBackSequence());
 }
 
 ConsoleSession::~ConsoleSession() {
@@ -71,14 +51,14 @@ void ConsoleSession::finish() {
   if (finished_) return;
   finished_ = true;
   presentWithCursor();
-  guard_.release();
+  session_.guard().release();
   painter_.handedBack();
 }
 
 void ConsoleSession::handOver() {
   signal_bridge::ignoreInterrupts();
   presentWithCursor();
-  guard_.suspend();
+  session_.guard().suspend();
   painter_.handedBack();
 }
 
@@ -88,8 +68,8 @@ void ConsoleSession::waitForChild(pid_t child) {
   const UniqueFd childEnded(static_cast<int>(syscall(SYS_pidfd_open, child, 0)));
   int passedOn = 0;
   while (childEnded) {
-    pollfd fds[2] = {{childEnded.get(), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
-    const int ready = poll(fds, wakeFd_ >= 0 ? 2 : 1, -1);
+    pollfd fds[2] = {{childEnded.get(), POLLIN, 0}, {session_.wakeFd(), POLLIN, 0}};
+    const int ready = poll(fds, 2, -1);
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0 || (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) break;
     if (fds[1].revents & POLLIN) {
@@ -114,24 +94,23 @@ void ConsoleSession::takeBack() {
   // A child that died uncleanly may have left its own modes on; a terminal
   // still in synchronized output would look frozen.
   terminal().write(childModesOff);
-  guard_.resume();
+  session_.guard().resume();
   signal_bridge::restoreInterrupts();
   screen_.setCursorVisible(false);
   const Terminal::Size size = terminal().size();
   painter_.resize(size.rows, size.columns);
-  handleSignals();
+  handleSignals(signal_bridge::drain());
 }
 
-void ConsoleSession::handleSignals() {
-  const signal_bridge::Arrivals arrivals = signal_bridge::drain();
+void ConsoleSession::handleSignals(const signal_bridge::Arrivals& arrivals) {
   if (arrivals.terminateSignal != 0) throw TerminationRequested{arrivals.terminateSignal};
   if (arrivals.stopRequested || arrivals.continued) {
     // The prompt comes back below the screen, with the cursor where it stands.
     presentWithCursor();
     if (arrivals.stopRequested) {
-      guard_.stopUntilContinued();
+      session_.guard().stopUntilContinued();
     } else {
-      guard_.retake();
+      session_.guard().retake();
     }
     screen_.setCursorVisible(false);
   }
@@ -143,61 +122,16 @@ void ConsoleSession::handleSignals() {
   }
 }
 
-std::chrono::milliseconds ConsoleSession::escapeDelayLeft() const {
-  const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::steady_clock::now() - lastByte_);
-  return std::max(escapeDelay_ - waited, std::chrono::milliseconds(0));
-}
-
-void ConsoleSession::takeInput(int timeoutMs) {
-  pollfd fds[2] = {{terminal().inputFd(), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
-  const int ready = poll(fds, wakeFd_ >= 0 ? 2 : 1, timeoutMs);
-  if (ready < 0) {
-    if (errno == EINTR) return;
-    inputEnded_ = true;
-    return;
-  }
-  if (ready > 0 && wakeFd_ >= 0 && (fds[1].revents & POLLIN)) handleSignals();
-  if (ready == 0 || !(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) return;
-  // A piped keyboard gives one byte per key, undecoded.
-  char buffer[256];
-  const std::size_t wanted = terminal().inputIsTerminal() ? sizeof buffer : 1;
-  const ssize_t n = read(terminal().inputFd(), buffer, wanted);
-  if (n > 0) {
-    if (terminal().inputIsTerminal()) {
-      decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
-      lastByte_ = std::chrono::steady_clock::now();
-    } else {
-      pipedKey_ = ordinaryKey(static_cast<std::uint8_t>(buffer[0]));
-    }
-  } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-    inputEnded_ = true;
-  }
-}
-
 KeyString ConsoleSession::readKey() {
-  handleSignals();
-  if (!decoder_.hasKey() && !pipedKey_) takeInput(0);
-  if (decoder_.pending() && !decoder_.hasKey() && escapeDelayLeft().count() == 0) decoder_.expire();
-  if (pipedKey_) return std::exchange(pipedKey_, std::nullopt).value();
-  if (decoder_.hasKey()) return decoder_.takeKey();
-  if (inputEnded_) throw InputExhausted{};
+  // A look at what has come, without waiting.
+  handleSignals(session_.wait(TerminalSession::Clock::now()));
+  if (session_.hasKey()) return session_.takeKey();
+  if (session_.inputEnded()) throw InputExhausted{};
   return {};
 }
 
 void ConsoleSession::awaitKey() {
-  while (!decoder_.hasKey() && !pipedKey_ && !inputEnded_) {
-    if (decoder_.pending()) {
-      const auto left = escapeDelayLeft();
-      if (left.count() == 0) {
-        decoder_.expire();
-        continue;
-      }
-      takeInput(static_cast<int>(left.count()));
-    } else {
-      takeInput(-1);
-    }
-  }
+  while (!session_.hasKey() && !session_.inputEnded()) handleSignals(session_.wait(std::nullopt));
 }
 
 }  // namespace movirak

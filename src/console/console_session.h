@@ -1,20 +1,16 @@
 #pragma once
 
-#include <chrono>
-#include <optional>
-
-#include "console/key_decoder.h"
 #include "console/key_input.h"
 #include "console/screen_output.h"
-#include "console/terminal_guard.h"
 #include "console/terminal_painter.h"
+#include "console/terminal_session.h"
 #include "console/text_console.h"
 #include "dos/console_handover.h"
 
 namespace movirak {
 
-// The console taken over for one run: the cell screen shown on the terminal,
-// the keyboard, and the signals that concern them. Ending the session, by
+// The console taken over for one picker run: the cell screen shown on the
+// terminal session, its keys and its signals. Ending the session, by
 // finish() or the destructor, puts the terminal back as it was, cursor shown.
 class ConsoleSession final : public KeyInput, public ConsoleHandover, public ScreenOutput {
  public:
@@ -38,20 +34,12 @@ class ConsoleSession final : public KeyInput, public ConsoleHandover, public Scr
 
  private:
   void presentWithCursor();
-  void takeInput(int timeoutMs);
-  void handleSignals();
-  std::chrono::milliseconds escapeDelayLeft() const;
-  Terminal& terminal() { return guard_.terminal(); }
+  void handleSignals(const signal_bridge::Arrivals& arrivals);
+  Terminal& terminal() { return session_.terminal(); }
 
-  TerminalGuard guard_;
+  TerminalSession session_;
   TextConsole screen_;
   TerminalPainter painter_;
-  KeyDecoder decoder_;
-  int wakeFd_;
-  std::chrono::milliseconds escapeDelay_;
-  std::chrono::steady_clock::time_point lastByte_{};
-  std::optional<KeyString> pipedKey_;
-  bool inputEnded_ = false;
   bool finished_ = false;
 };
 

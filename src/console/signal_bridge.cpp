@@ -9,6 +9,9 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <stdexcept>
+#include <string>
 
 namespace movirak::signal_bridge {
 
@@ -70,12 +73,16 @@ void onCrash(int signal) {
   raise(signal);
 }
 
-void setHandler(int signal, void (*handler)(int), struct sigaction* previous) {
+bool setHandler(int signal, void (*handler)(int), struct sigaction* previous) {
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  sigaction(signal, &action, previous);
+  return sigaction(signal, &action, previous) == 0;
+}
+
+[[noreturn]] void cannotWatch(int error) {
+  throw std::runtime_error(std::string("cannot watch the terminal's signals: ") + std::strerror(error));
 }
 
 }  // namespace
@@ -86,12 +93,28 @@ int install() {
   stopSeen = false;
   continueSeen = false;
   terminateSeen = 0;
-  if (pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) wakePipe[0] = wakePipe[1] = -1;
-  for (std::size_t i = 0; i < crashSignals.size(); ++i) setHandler(crashSignals[i], onCrash, &previousCrash[i]);
-  for (std::size_t i = 0; i < wakeSignals.size(); ++i) setHandler(wakeSignals[i], onWake, &previousWake[i]);
-  // A closed terminal must show up as a failed write, not kill the process.
-  setHandler(SIGPIPE, SIG_IGN, &previousPipe);
+  // Every disposition is read before any is changed, so that undoing a
+  // failed start puts back only what was there.
+  bool known = true;
+  for (std::size_t i = 0; i < crashSignals.size(); ++i) known = known && sigaction(crashSignals[i], nullptr, &previousCrash[i]) == 0;
+  for (std::size_t i = 0; i < wakeSignals.size(); ++i) known = known && sigaction(wakeSignals[i], nullptr, &previousWake[i]) == 0;
+  known = known && sigaction(SIGPIPE, nullptr, &previousPipe) == 0;
+  if (!known) cannotWatch(errno);
+  if (pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    wakePipe[0] = wakePipe[1] = -1;
+    cannotWatch(errno);
+  }
   installed = true;
+  bool set = true;
+  for (int signal : crashSignals) set = set && setHandler(signal, onCrash, nullptr);
+  for (int signal : wakeSignals) set = set && setHandler(signal, onWake, nullptr);
+  // A closed terminal must show up as a failed write, not kill the process.
+  set = set && setHandler(SIGPIPE, SIG_IGN, nullptr);
+  if (!set) {
+    const int error = errno;
+    uninstall();
+    cannotWatch(error);
+  }
   return wakePipe[0];
 }
 

@@ -15,7 +15,8 @@ namespace signal_bridge {
 // and on the signals whose default ends a program (SIGTERM, SIGHUP, SIGUSR1,
 // SIGALRM and the like, and SIGINT and SIGQUIT sent from outside, as raw mode
 // keeps keys from raising them).
-// Returns that read end.
+// Returns that read end; std::runtime_error, with nothing left changed,
+// when the pipe or a handler cannot be had.
 int install();
 // Undoes install(): the dispositions and masks the process had before.
 void uninstall();

@@ -38,7 +38,7 @@ void Terminal::restoreMode() {
 Terminal::Size Terminal::size() const {
   winsize ws{};
   if (ioctl(outputFd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
-    return {ws.ws_row, ws.ws_col};
+    return {ws.ws_row, ws.ws_col, ws.ws_xpixel, ws.ws_ypixel};
   }
   return {25, 80};
 }

@@ -29,6 +29,7 @@ class Terminal {
 
   struct Size {
     int rows, columns;
+    int pixelWidth = 0, pixelHeight = 0;  // of the whole window; 0 when the terminal does not say
   };
   // The output's window size; 25 x 80 when it is not a terminal.
   Size size() const;

@@ -1,17 +1,14 @@
 #include "quickfli/player.h"
 
-#include <poll.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
+#include <optional>
 
 #include "console/run_end.h"
 #include "console/signal_bridge.h"
-#include "console/terminal_guard.h"
+#include "console/terminal_session.h"
 #include "quickfli/chafa_renderer.h"
 #include "quickfli/kitty_renderer.h"
 #include "quickfli/frame_schedule.h"
@@ -25,40 +22,34 @@ using Clock = FrameSchedule::Clock;
 constexpr std::string_view beginFrame = "\x1b[?2026h";
 constexpr std::string_view endFrame = "\x1b[?2026l";
 
-// The terminal taken over for playing: raw keys, alternate screen, hidden
-// cursor, no autowrap, a blank page; each put back by the guard.
+// The terminal taken over for playing: the session's raw keys and signals,
+// then the alternate screen, a hidden cursor, no autowrap, a blank page;
+// each put back by the guard.
 class PlayerTerminal {
  public:
-  PlayerTerminal() : guard_(STDIN_FILENO, STDOUT_FILENO), wakeFd_(guard_.watchSignals()) {
-    guard_.enterRawMode();
-    guard_.setMode("\x1b[?1049h", "\x1b[?1049l");
-    guard_.setMode("\x1b[?25l", "\x1b[?25h");
-    guard_.setMode("\x1b[?7l", "\x1b[?7h");
+  PlayerTerminal() : session_(STDIN_FILENO, STDOUT_FILENO) {
+    guard().setMode("\x1b[?1049h", "\x1b[?1049l");
+    guard().setMode("\x1b[?25l", "\x1b[?25h");
+    guard().setMode("\x1b[?7l", "\x1b[?7h");
     // A frame cut short leaves synchronized output on; end it before anything else.
-    guard_.setMode("\x1b[0m\x1b[2J", "\x1b[?2026l\x1b[0m");
+    guard().setMode("\x1b[0m\x1b[2J", "\x1b[?2026l\x1b[0m");
   }
 
-  Terminal& terminal() { return guard_.terminal(); }
-  TerminalGuard& guard() { return guard_; }
-  int wakeFd() const { return wakeFd_; }
+  TerminalSession& session() { return session_; }
+  Terminal& terminal() { return session_.terminal(); }
+  TerminalGuard& guard() { return session_.guard(); }
 
  private:
-  TerminalGuard guard_;
-  int wakeFd_;
+  TerminalSession session_;
 };
 
 // What a key does while playing.
 enum class KeyAction { pause, step, end };
 
-KeyAction actionOf(char key) {
-  switch (key) {
-    case ' ':
-      return KeyAction::pause;
-    case '.':
-      return KeyAction::step;
-    default:
-      return KeyAction::end;  // q, Esc and every other key
-  }
+KeyAction actionOf(const KeyString& key) {
+  if (key == " ") return KeyAction::pause;
+  if (key == ".") return KeyAction::step;
+  return KeyAction::end;  // q, Esc and every other key
 }
 
 class Playback {
@@ -128,48 +119,40 @@ class Playback {
   }
 
   void placePicture() {
-    winsize ws{};
-    int columns = 80, cellWidth = 0, cellHeight = 0;
-    rows_ = 25;
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
-      columns = ws.ws_col;
-      rows_ = ws.ws_row;
-      if (ws.ws_xpixel > 0 && ws.ws_ypixel > 0) {
-        cellWidth = ws.ws_xpixel / ws.ws_col;
-        cellHeight = ws.ws_ypixel / ws.ws_row;
-      }
-    }
+    const Terminal::Size size = screen_.terminal().size();
+    rows_ = size.rows;
+    const int cellWidth = size.pixelWidth > 0 ? size.pixelWidth / size.columns : 0;
+    const int cellHeight = size.pixelHeight > 0 ? size.pixelHeight / size.rows : 0;
     // The status line has the last row to itself.
     const int pictureRows = options_.status ? std::max(rows_ - 1, 1) : rows_;
-    renderer_->place(fitPicture(decoder_.picture().width, decoder_.picture().height, columns, pictureRows), cellWidth,
-                     cellHeight);
+    renderer_->place(fitPicture(decoder_.picture().width, decoder_.picture().height, size.columns, pictureRows),
+                     cellWidth, cellHeight);
   }
 
   // Waits until the next frame is due (for ever while paused); false when
   // a key or a signal ends the playing.
   bool waitForTheNextFrame() {
+    TerminalSession& session = screen_.session();
     while (true) {
-      int timeout = -1;
-      if (!paused_) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(schedule_.due() - Clock::now());
-        if (left.count() <= 0) return true;
-        timeout = static_cast<int>(std::min<std::int64_t>(left.count(), 1000 * 1000));
+      if (!paused_ && Clock::now() >= schedule_.due()) return true;
+      const bool inputWasOpen = !session.inputEnded();
+      if (!followSignals(session.wait(paused_ ? std::nullopt : std::optional(schedule_.due())))) return false;
+      while (session.hasKey()) {
+        if (!followKey(session.takeKey())) return false;
       }
-      pollfd fds[2] = {{inputOpen_ ? STDIN_FILENO : -1, POLLIN, 0}, {screen_.wakeFd(), POLLIN, 0}};
-      const int ready = poll(fds, 2, timeout);
-      if (ready < 0) {
-        if (errno == EINTR) continue;
-        return false;  // nothing can be waited on: end rather than spin
+      if (inputWasOpen && session.inputEnded()) {
+        // A terminal that reads nothing has hung up: nobody is watching.
+        if (screen_.terminal().inputIsTerminal()) return false;
+        // Input that has run out can bring no key: this pass is the last,
+        // and nothing could end a pause.
+        options_.loops = passes_ + 1;
+        if (paused_) resume();
       }
-      if (ready == 0) continue;
-      if ((fds[1].revents & POLLIN) && !followSignals()) return false;
-      if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) && !followKeys()) return false;
     }
   }
 
   // False when a terminating signal arrived.
-  bool followSignals() {
-    const signal_bridge::Arrivals arrivals = signal_bridge::drain();
+  bool followSignals(const signal_bridge::Arrivals& arrivals) {
     if (arrivals.terminateSignal != 0) {
       endingSignal_ = arrivals.terminateSignal;
       return false;
@@ -180,7 +163,7 @@ class Playback {
       screen_.guard().retake();
     }
     // After a stop the animation goes on from where it was, not where the clock says.
-    if (arrivals.stopRequested || arrivals.continued) schedule_.restart(Clock::now());
+    if ((arrivals.stopRequested || arrivals.continued) && !paused_) schedule_.restart(Clock::now());
     if (arrivals.resized || arrivals.stopRequested || arrivals.continued) {
       screen_.terminal().write("\x1b[0m\x1b[2J");
       placePicture();
@@ -189,34 +172,21 @@ class Playback {
     return true;
   }
 
-  // False when a key ends the playing, or the terminal has hung up.
-  bool followKeys() {
-    char keys[64];
-    const ssize_t n = read(STDIN_FILENO, keys, sizeof keys);
-    if (n < 0) return errno == EINTR || errno == EAGAIN;
-    if (n == 0) {
-      // A terminal that reads nothing has hung up: nobody is watching.
-      if (screen_.terminal().inputIsTerminal()) return false;
-      // Input that has run out can bring no key: this pass is the last.
-      inputOpen_ = false;
-      options_.loops = passes_ + 1;
-      return true;
-    }
-    for (ssize_t i = 0; i < n; ++i) {
-      switch (actionOf(keys[i])) {
-        case KeyAction::end:
-          return false;
-        case KeyAction::pause:
-          paused_ ? resume() : pause();
-          break;
-        case KeyAction::step:
-          if (!paused_) pause();
-          if (!nextFrame()) return false;
-          // The frame stepped to stands its full time once playing goes on.
-          leftOfFrame_ = schedule_.onTheClock(decoder_.delay());
-          draw();
-          break;
-      }
+  // False when the key ends the playing.
+  bool followKey(const KeyString& key) {
+    switch (actionOf(key)) {
+      case KeyAction::end:
+        return false;
+      case KeyAction::pause:
+        paused_ ? resume() : pause();
+        return true;
+      case KeyAction::step:
+        if (!paused_) pause();
+        if (!nextFrame()) return false;
+        // The frame stepped to stands its full time once playing goes on.
+        leftOfFrame_ = schedule_.onTheClock(decoder_.delay());
+        draw();
+        return true;
     }
     return true;
   }
@@ -244,7 +214,6 @@ class Playback {
   int passes_ = 0;
   bool paused_ = false;
   Clock::duration leftOfFrame_{};  // of the frame shown when paused
-  bool inputOpen_ = true;
   int endingSignal_ = 0;
 };
 

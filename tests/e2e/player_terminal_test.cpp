@@ -264,6 +264,36 @@ TEST(PlayerTerminal, UnderThePickerAProblemWaitsForAKeyOnAScreenOfItsOwn) {
   EXPECT_NE(p->lineSettings().c_lflag & ECHO, 0u);
 }
 
+// Without descriptors to spare for the signal pipe, neither program runs
+// blind: each says why and leaves the terminal as it was.
+TEST(PlayerTerminal, NoSignalPipeMeansAClearEndNotARunWithoutIt) {
+  TempDir dir;
+  writeFile(dir, "CYCLE.FLI", fli::encodeFli(demo::colourCycle(), 4));
+  const struct {
+    std::string program, command, message;
+  } cases[] = {
+      {testing::binDir + "/movirak", "ulimit -n 4; exec \"$0\"",
+       "movirak: cannot watch the terminal's signals: Too many open files"},
+      {player, "ulimit -n 4; exec \"$0\" CYCLE.FLI",
+       "quickfli: CYCLE.FLI: cannot watch the terminal's signals: Too many open files"},
+  };
+  for (const auto& c : cases) {
+    LaunchOptions options;
+    options.program = "/bin/sh";
+    options.arguments = {"-c", c.command, c.program};
+    options.workingDirectory = dir.path().string();
+    PtyProcess p(options);
+    const termios before = p.lineSettings();
+    const auto status = p.waitExit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << c.program;
+    const std::string output = p.takeOutput();
+    EXPECT_NE(output.find(c.message), std::string::npos) << output;
+    EXPECT_EQ(output.find('\x1b'), std::string::npos) << "nothing drawn: " << output;
+    EXPECT_EQ(p.lineSettings().c_lflag, before.c_lflag);
+  }
+}
+
 TEST(PlayerTerminal, SuspendAndResumeUnderAJobControlShell) {
   TempDir dir;
   writeFile(dir, "CYCLE.FLI", fli::encodeFli(demo::colourCycle(), 4));

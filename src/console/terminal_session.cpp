@@ -1,0 +1,99 @@
+#include "console/terminal_session.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+
+namespace movirak {
+
+namespace {
+
+// How long a lone Esc waits for the rest of a sequence; curses honours ESCDELAY too.
+std::chrono::milliseconds escapeDelayFromEnvironment() {
+  constexpr int fallback = 50;
+  const char* text = std::getenv("ESCDELAY");
+  int value = fallback;
+  if (text && *text) {
+    const char* end = text + std::strlen(text);
+    auto [ptr, ec] = std::from_chars(text, end, value);
+    if (ec != std::errc() || ptr != end || value < 0) value = fallback;
+  }
+  return std::chrono::milliseconds(std::min(value, 10000));
+}
+
+bool anything(const signal_bridge::Arrivals& a) {
+  return a.resized || a.stopRequested || a.continued || a.terminateSignal != 0;
+}
+
+}  // namespace
+
+TerminalSession::TerminalSession(int inputFd, int outputFd)
+    : guard_(inputFd, outputFd), wakeFd_(guard_.watchSignals()), escapeDelay_(escapeDelayFromEnvironment()) {
+  guard_.enterRawMode();
+}
+
+KeyString TerminalSession::takeKey() {
+  if (!pipedKeys_.empty()) {
+    KeyString key = std::move(pipedKeys_.front());
+    pipedKeys_.pop_front();
+    return key;
+  }
+  return decoder_.takeKey();
+}
+
+signal_bridge::Arrivals TerminalSession::wait(std::optional<Clock::time_point> deadline) {
+  while (true) {
+    auto until = deadline;
+    if (decoder_.pending() && !decoder_.hasKey()) {
+      const auto settled = lastByte_ + escapeDelay_;
+      if (Clock::now() >= settled) decoder_.expire();
+      if (!until || settled < *until) until = settled;
+    }
+    if (hasKey()) return {};
+    int timeout = -1;
+    if (until) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*until - Clock::now());
+      timeout = static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, 24 * 3600 * 1000));
+    }
+    pollfd fds[2] = {{inputEnded_ ? -1 : terminal().inputFd(), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    const int ready = poll(fds, 2, timeout);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      // Nothing can be waited on: report the input as ended rather than spin.
+      inputEnded_ = true;
+      return {};
+    }
+    if (fds[1].revents & POLLIN) {
+      const signal_bridge::Arrivals arrivals = signal_bridge::drain();
+      if (anything(arrivals)) return arrivals;
+    }
+    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+      readInput();
+      if (inputEnded_ || hasKey()) return {};
+    }
+    if (deadline && Clock::now() >= *deadline) return {};
+  }
+}
+
+void TerminalSession::readInput() {
+  // A piped keyboard gives one byte per key, undecoded.
+  const bool terminalInput = terminal().inputIsTerminal();
+  const ssize_t n = read(terminal().inputFd(), buffer_.data(), terminalInput ? buffer_.size() : 1);
+  if (n > 0) {
+    if (terminalInput) {
+      decoder_.feed(std::string_view(buffer_.data(), static_cast<std::size_t>(n)));
+      lastByte_ = Clock::now();
+    } else {
+      pipedKeys_.push_back(ordinaryKey(static_cast<std::uint8_t>(buffer_[0])));
+    }
+  } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+    inputEnded_ = true;
+  }
+}
+
+}  // namespace movirak

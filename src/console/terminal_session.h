@@ -1,0 +1,54 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <deque>
+#include <optional>
+
+#include "console/key_decoder.h"
+#include "console/signal_bridge.h"
+#include "console/terminal_guard.h"
+
+namespace movirak {
+
+// The terminal one program takes over, the one loop both programs wait in:
+// raw keys decoded as they arrive (a piped keyboard gives a key a byte),
+// the signals that concern the terminal through the signal bridge, and
+// every change undone on the way out by the guard.
+class TerminalSession {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // Watches the signals, then takes raw keys; std::runtime_error when
+  // either cannot be had, with the terminal left as it was.
+  TerminalSession(int inputFd, int outputFd);
+
+  TerminalGuard& guard() { return guard_; }
+  Terminal& terminal() { return guard_.terminal(); }
+  int wakeFd() const { return wakeFd_; }
+
+  // Waits until a key is ready, a signal arrives, the input ends or the
+  // deadline passes (none: no limit), and returns the signals that came.
+  // A lone Esc is held for the Esc delay, in case a sequence follows. Once
+  // the input has ended, only signals and the deadline are waited for.
+  signal_bridge::Arrivals wait(std::optional<Clock::time_point> deadline);
+
+  bool hasKey() const { return decoder_.hasKey() || !pipedKeys_.empty(); }
+  KeyString takeKey();
+  // A pipe at its end, or a terminal that hung up.
+  bool inputEnded() const { return inputEnded_; }
+
+ private:
+  void readInput();
+
+  TerminalGuard guard_;
+  int wakeFd_;
+  KeyDecoder decoder_;
+  std::deque<KeyString> pipedKeys_;
+  std::chrono::milliseconds escapeDelay_;
+  Clock::time_point lastByte_{};
+  std::array<char, 256> buffer_{};
+  bool inputEnded_ = false;
+};
+
+}  // namespace movirak
