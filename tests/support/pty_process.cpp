@@ -52,6 +52,11 @@ PtyProcess::PtyProcess(const LaunchOptions& options) : screen_(options.rows, opt
       close(input[1]);
     }
     if (chdir(options.workingDirectory.c_str()) != 0) _exit(126);
+    // The program starts with the three standard descriptors only, as from
+    // a shell, whatever the test runner left open.
+    if (close_range(3, ~0U, 0) != 0) {
+      for (int fd = 3; fd < 1024; ++fd) close(fd);
+    }
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
