@@ -7,8 +7,10 @@ namespace movirak::quickfli {
 
 CellArea fitPicture(int width, int height, int terminalColumns, int terminalRows) {
   const double aspect = (width == 320 && height == 200) ? 4.0 / 3.0 : static_cast<double>(width) / height;
-  const int maxColumns = std::max(terminalColumns, 1);
-  const int maxRows = std::max(terminalRows, 1);
+  // A cell a pixel is the largest size worth drawing, however large the
+  // window: beyond it the work would grow with the window, not the picture.
+  const int maxColumns = std::clamp(terminalColumns, 1, std::max(width, 1));
+  const int maxRows = std::clamp(terminalRows, 1, std::max(height, 1));
   int columns = maxColumns;
   int rows = static_cast<int>(std::lround(columns / (2.0 * aspect)));
   if (rows > maxRows) {
@@ -17,7 +19,7 @@ CellArea fitPicture(int width, int height, int terminalColumns, int terminalRows
   }
   columns = std::clamp(columns, 1, maxColumns);
   rows = std::clamp(rows, 1, maxRows);
-  return {columns, rows, 1 + (maxColumns - columns) / 2, 1 + (maxRows - rows) / 2};
+  return {columns, rows, 1 + (std::max(terminalColumns, 1) - columns) / 2, 1 + (std::max(terminalRows, 1) - rows) / 2};
 }
 
 }  // namespace movirak::quickfli

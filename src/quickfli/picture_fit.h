@@ -14,7 +14,7 @@ struct CellArea {
 // Fits a picture into a terminal of terminalColumns x terminalRows cells,
 // each cell twice as tall as it is wide, keeping the picture's shape: a
 // 320 x 200 picture is shown at 4:3, as on the PC screen it was made for;
-// any other size has square pixels.
+// any other size has square pixels. It is never larger than a cell a pixel.
 CellArea fitPicture(int width, int height, int terminalColumns, int terminalRows);
 
 }  // namespace movirak::quickfli

@@ -294,6 +294,37 @@ TEST(PlayerTerminal, NoSignalPipeMeansAClearEndNotARunWithoutIt) {
   }
 }
 
+long peakKilobytes(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+// A window of 10000 x 10000 cells costs what the picture needs, not what
+// the window could hold, and a key still ends it at once.
+TEST(PlayerTerminal, AHugeWindowCostsNoMoreThanThePicture) {
+  TempDir dir;
+  writeFile(dir, "CYCLE.FLI", fli::encodeFli(demo::colourCycle(), 4));
+  LaunchOptions options;
+  options.program = "/bin/sh";
+  options.arguments = {"-c", "stty rows 10000 cols 10000; exec \"$0\" CYCLE.FLI", player};
+  options.workingDirectory = dir.path().string();
+  options.environment["COLORTERM"] = "truecolor";
+  PtyProcess p(options);
+  std::size_t drawn = 0;
+  ASSERT_TRUE(p.waitUntil([&](EmulatedTerminal&) { return (drawn += p.takeOutput().size()) > 200000; }))
+      << "frames were drawn";
+  const long peak = peakKilobytes(p.pid());
+  EXPECT_GT(peak, 0);
+  EXPECT_LT(peak, 64 * 1024) << "kilobytes at the peak";
+  p.send("q");
+  const auto status = p.waitExit(std::chrono::seconds(2));
+  ASSERT_TRUE(status.has_value()) << "q is answered";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+}
+
 TEST(PlayerTerminal, SuspendAndResumeUnderAJobControlShell) {
   TempDir dir;
   writeFile(dir, "CYCLE.FLI", fli::encodeFli(demo::colourCycle(), 4));

@@ -57,6 +57,9 @@ TEST(FitPicture, KeepsTheShapeCentredInTheTerminal) {
       {100, 100, 80, 25, {50, 25, 16, 1}},
       {1, 1000, 80, 25, {1, 25, 40, 1}},
       {320, 200, 1, 1, {1, 1, 1, 1}},
+      // Never more than a cell a pixel, centred in a window however large.
+      {320, 200, 10000, 10000, {320, 120, 4841, 4941}},
+      {33, 21, 80, 25, {33, 11, 24, 8}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(fitPicture(c.width, c.height, c.columns, c.rows), c.area) << c.width << "x" << c.height << " in "
