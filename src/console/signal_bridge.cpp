@@ -41,6 +41,12 @@ termios restoreSettings{};
 std::array<char, 128> restoreBytes{};
 std::size_t restoreLength = 0;
 
+// The mapping a SIGBUS may come from, and what to say then.
+std::atomic<const char*> mappingBegin{nullptr};
+std::size_t mappingSize = 0;
+std::array<char, 512> mappingMessage{};
+std::size_t mappingMessageLength = 0;
+
 struct sigaction previousCrash[crashSignals.size()];
 struct sigaction previousWake[wakeSignals.size()];
 struct sigaction previousInterrupt, previousQuit;
@@ -63,11 +69,24 @@ void onWake(int signal) {
   errno = savedErrno;
 }
 
-void onCrash(int signal) {
+void restoreTerminal() {
   if (const int fd = restoreFd.load(); fd >= 0) {
     std::atomic_signal_fence(std::memory_order_acquire);
     [[maybe_unused]] ssize_t ignored = write(fd, restoreBytes.data(), restoreLength);
     if (haveSettings) tcsetattr(settingsFd, TCSAFLUSH, &restoreSettings);
+  }
+}
+
+void onCrash(int signal, siginfo_t* info, void*) {
+  restoreTerminal();
+  // The file was cut short under its mapping: an ending with a reason, not a crash.
+  if (const char* begin = mappingBegin.load(); signal == SIGBUS && begin != nullptr && info != nullptr) {
+    std::atomic_signal_fence(std::memory_order_acquire);
+    const auto* at = static_cast<const char*>(info->si_addr);
+    if (at >= begin && at < begin + mappingSize) {
+      [[maybe_unused]] ssize_t ignored = write(STDERR_FILENO, mappingMessage.data(), mappingMessageLength);
+      _exit(1);
+    }
   }
   std::signal(signal, SIG_DFL);
   raise(signal);
@@ -106,7 +125,13 @@ int install() {
   }
   installed = true;
   bool set = true;
-  for (int signal : crashSignals) set = set && setHandler(signal, onCrash, nullptr);
+  for (int signal : crashSignals) {
+    struct sigaction action {};
+    action.sa_sigaction = onCrash;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_SIGINFO;
+    set = set && sigaction(signal, &action, nullptr) == 0;
+  }
   for (int signal : wakeSignals) set = set && setHandler(signal, onWake, nullptr);
   // A closed terminal must show up as a failed write, not kill the process.
   set = set && setHandler(SIGPIPE, SIG_IGN, nullptr);
@@ -140,6 +165,16 @@ void prepareCrashRestore(int outputFd, int inputFd, const termios* settings, std
   std::copy_n(bytes.begin(), restoreLength, restoreBytes.begin());
   std::atomic_signal_fence(std::memory_order_release);
   restoreFd = outputFd;
+}
+
+void guardMapping(const void* begin, std::size_t size, std::string_view message) {
+  mappingBegin = nullptr;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  mappingSize = size;
+  mappingMessageLength = std::min(message.size(), mappingMessage.size());
+  std::copy_n(message.begin(), mappingMessageLength, mappingMessage.begin());
+  std::atomic_signal_fence(std::memory_order_release);
+  mappingBegin = static_cast<const char*>(begin);
 }
 
 namespace {

@@ -26,6 +26,12 @@ void uninstall();
 // Copied, so the caller's may go away.
 void prepareCrashRestore(int outputFd, int inputFd, const termios* settings, std::string_view bytes);
 
+// A read-only file mapping whose pages go when the file is cut short under
+// it: a SIGBUS inside [begin, begin + size) then restores the terminal,
+// writes message to standard error and ends the program with status 1,
+// rather than crashing. Copied, so the caller's message may go away.
+void guardMapping(const void* begin, std::size_t size, std::string_view message);
+
 // Reads and clears what arrived: whether the window changed size, and the
 // number of a terminating signal (0 when none).
 struct Arrivals {

@@ -13,6 +13,7 @@
 #include "base/standard_output.h"
 #include "base/version.h"
 #include "console/run_end.h"
+#include "console/signal_bridge.h"
 #include "fli/byte_reader.h"
 #include "fli/fli_decoder.h"
 #include "fli/rgb_frames.h"
@@ -170,6 +171,9 @@ int main(int argc, char** argv) {
       return noTerminal;
     }
     options.framesBehind = [&file](std::size_t offset) { file.releaseBefore(offset); };
+    // The file cut short while it plays takes its mapped pages with it.
+    signal_bridge::guardMapping(file.bytes().data(), file.bytes().size(),
+                                "quickfli: " + requested + ": the file was cut short while playing\n");
     quickfli::play(decoder, options);
     // The frames that decoded were played; the rest is damaged.
     if (!decoder.problem().empty()) {

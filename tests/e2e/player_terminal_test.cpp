@@ -267,6 +267,7 @@ TEST(PlayerTerminal, UnderThePickerAProblemWaitsForAKeyOnAScreenOfItsOwn) {
 // Without descriptors to spare for the signal pipe, neither program runs
 // blind: each says why and leaves the terminal as it was.
 TEST(PlayerTerminal, NoSignalPipeMeansAClearEndNotARunWithoutIt) {
+  if (MOVIRAK_SANITIZED) GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own to check types";
   TempDir dir;
   writeFile(dir, "CYCLE.FLI", fli::encodeFli(demo::colourCycle(), 4));
   const struct {
@@ -323,6 +324,18 @@ TEST(PlayerTerminal, AHugeWindowCostsNoMoreThanThePicture) {
   const auto status = p.waitExit(std::chrono::seconds(2));
   ASSERT_TRUE(status.has_value()) << "q is answered";
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+}
+
+// The file cut short while it plays takes the mapped pages with it: the
+// player ends with a reason and the terminal back, not with SIGBUS.
+TEST(PlayerTerminal, AFileCutShortWhilePlayingEndsWithAReason) {
+  TempDir dir;
+  writeFile(dir, "CYCLE.FLI", fli::encodeFli(demo::colourCycle(), 1));
+  auto p = startPlayer(dir, {"CYCLE.FLI"});
+  ASSERT_TRUE(p->waitUntil(drawing)) << dump(p->screen());
+  std::filesystem::resize_file(dir.path() / "CYCLE.FLI", 1000);
+  expectRestored(*p, 1);
+  EXPECT_NE(p->takeOutput().find("quickfli: CYCLE.FLI: the file was cut short while playing"), std::string::npos);
 }
 
 TEST(PlayerTerminal, SuspendAndResumeUnderAJobControlShell) {
