@@ -136,13 +136,23 @@ bool FileChannels::isOpen(dev_t device, ino_t inode) const {
   return false;
 }
 
-void FileChannels::refuseExisting(std::string_view name) {
+void FileChannels::createOwn(std::string_view name) {
   checkName(name, false);
-  struct stat st {};
-  if (lstat(std::string(name).c_str(), &st) == 0) {
-    throw ServiceFailure(FailureCode::fileAlreadyExists,
-                         "a file called \"" + std::string(name) + "\" is already here, and is left as it is");
+  const std::string path(name);
+  // Exclusive and never through a link: made here, or not at all.
+  const UniqueFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666));
+  if (fd) return;
+  const int error = errno;
+  if (error == EEXIST) {
+    throw ServiceFailure(FailureCode::fileAlreadyExists, "a file called \"" + path +
+                                                             "\" is already here, and is left as it is; remove it "
+                                                             "(rm ./" + path + ") or start in another folder");
   }
+  if (error == EACCES || error == EPERM || error == EROFS) {
+    throw ServiceFailure(FailureCode::permissionDenied, "this folder cannot be written, so the listing \"" + path +
+                                                            "\" cannot be made: " + std::strerror(error));
+  }
+  throw ServiceFailure(openFailure(error), "the listing \"" + path + "\" cannot be made: " + std::strerror(error));
 }
 
 void FileChannels::deleteFiles(std::string_view name) {

@@ -31,7 +31,7 @@ class FileChannels {
   // Deletes every ordinary file that matches name (wildcards allowed).
   void deleteFiles(std::string_view name);
   // Fails with code 58 when anything at all, a link included, is called name.
-  void refuseExisting(std::string_view name);
+  void createOwn(std::string_view name);
 
  private:
   struct OpenFile;

@@ -18,7 +18,7 @@ class PlatformServices final : public SystemServices {
   void close(int channel) override { files_.close(channel); }
   void closeAll() override { files_.closeAll(); }
   void deleteFiles(std::string_view name) override { files_.deleteFiles(name); }
-  void refuseExisting(std::string_view name) override { files_.refuseExisting(name); }
+  void createOwn(std::string_view name) override { files_.createOwn(name); }
 
  private:
   InterpreterRunner& commands_;

@@ -20,8 +20,10 @@ class SystemServices {
   virtual void closeAll() = 0;
   // Deletes every ordinary file that matches name (wildcards allowed).
   virtual void deleteFiles(std::string_view name) = 0;
-  // Fails with code 58 when anything at all, a link included, is called name.
-  virtual void refuseExisting(std::string_view name) = 0;
+  // Makes name an empty file of this run's own, so that nobody else's file
+  // is ever written through it; fails with code 58 when anything at all, a
+  // link included, is called name already, and says what else stood in the way.
+  virtual void createOwn(std::string_view name) = 0;
 };
 
 }  // namespace movirak

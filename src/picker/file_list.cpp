@@ -19,15 +19,21 @@ void buildFileList(Picker& picker) {
   SystemServices& services = picker.services;
   state.count = 0;
   drawMessageBox(picker.console, "Reading Flick Files");
-  // A "~" of the user's is never overwritten, nor a link followed through it.
-  services.refuseExisting(scratchFile);
-  // None was here: from now on a "~" is this run's own, to delete however the run ends.
+  // A "~" of the user's is never overwritten, nor a link followed through
+  // it: the listing goes into a "~" made for it, this run's own from the
+  // start, to delete however the run ends.
+  services.createOwn(scratchFile);
   picker.ownsScratch = true;
   services.runCommand("DIR *.FLI >~");
   try {
     services.openInput(listingChannel, scratchFile);
   } catch (const ServiceFailure& failure) {
-    throw ServiceFailure(failure.code(), R"(the listing "~" was not written; can this folder be written to?)");
+    throw ServiceFailure(failure.code(), R"(the listing "~" was taken away while it was written)");
+  }
+  // Nothing at all: the interpreter did not carry the command out.
+  if (services.atEnd(listingChannel)) {
+    throw ServiceFailure(FailureCode::inputPastEnd, R"(the command interpreter wrote no listing into "~": )"
+                                                    "COMSPEC must name a DOS-style interpreter, or be unset");
   }
   try {
     for (int i = 0; i < headingRecords; ++i) services.readField(listingChannel);

@@ -121,17 +121,21 @@ TEST(FileChannels, DeleteFilesFailures) {
   EXPECT_TRUE(fs::exists(dir.path() / "RO"));
 }
 
-TEST(FileChannels, RefuseExistingSeesFilesAndLinksAlikeAndTouchesNothing) {
+TEST(FileChannels, CreateOwnMakesAnEmptyFileAndTouchesNoOtherOne) {
   TempDir dir;
   FileChannels files;
-  EXPECT_EQ(failureOf([&] { files.refuseExisting(dir.file("~")); }), std::nullopt);
+  EXPECT_EQ(failureOf([&] { files.createOwn(dir.file("~")); }), std::nullopt);
+  EXPECT_EQ(dir.read("~"), "");
+  fs::remove(dir.path() / "~");
   dir.write("~", "mine");
-  EXPECT_EQ(failureOf([&] { files.refuseExisting(dir.file("~")); }), FailureCode::fileAlreadyExists);
+  EXPECT_EQ(failureOf([&] { files.createOwn(dir.file("~")); }), FailureCode::fileAlreadyExists);
   EXPECT_EQ(dir.read("~"), "mine");
   fs::remove(dir.path() / "~");
-  fs::create_symlink("/nonexistent/target", dir.path() / "~");
-  EXPECT_EQ(failureOf([&] { files.refuseExisting(dir.file("~")); }), FailureCode::fileAlreadyExists);
+  // A link, even a dangling one, is something called "~" too: nothing is made at its end.
+  fs::create_symlink(dir.file("elsewhere"), dir.path() / "~");
+  EXPECT_EQ(failureOf([&] { files.createOwn(dir.file("~")); }), FailureCode::fileAlreadyExists);
   EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir.path() / "~")));
+  EXPECT_FALSE(fs::exists(dir.path() / "elsewhere"));
 }
 
 }  // namespace

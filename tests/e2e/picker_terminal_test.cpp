@@ -299,6 +299,32 @@ TEST(PickerTerminal, NoFilesScreenAndWhyWhenTheInterpreterCannotRun) {
                "path or in the absolute folders of PATH");
 }
 
+// An interpreter that runs but writes no listing, and a listing that cannot
+// be made at all: each reason names its cause, never the folder's rights.
+TEST(PickerTerminal, TheReasonNamesWhyThereIsNoListing) {
+  {
+    PickerSession session;
+    session.addFiles({"ONE.FLI"});
+    PtyProcess& p = session.startWith("/bin/true");
+    ASSERT_TRUE(p.waitForText(3, "No Fli Files Found.")) << dump(p.screen());
+    expectEndedCleanly(session, 0);
+    expectReason(p.screen(), "the command interpreter wrote no listing into \"~\": COMSPEC must name a DOS-style "
+                             "interpreter, or be unset");
+    EXPECT_FALSE(fs::exists(session.animations.path() / "~")) << "the run's own ~ is gone";
+  }
+  if (MOVIRAK_SANITIZED) return;  // the sanitizers' runtime needs descriptors of its own
+  testing::TempDir animations;
+  animations.write("ONE.FLI", "");
+  LaunchOptions options;
+  options.program = "/bin/sh";
+  options.arguments = {"-c", "ulimit -n 5; exec \"$0\"", testing::binDir + "/movirak"};
+  options.workingDirectory = animations.path().string();
+  PtyProcess p(options);
+  ASSERT_TRUE(p.waitForText(3, "No Fli Files Found.")) << dump(p.screen());
+  ASSERT_TRUE(p.waitExit().has_value());
+  expectReason(p.screen(), "the listing \"~\" cannot be made: Too many open files");
+}
+
 // Neither a relative COMSPEC nor a bare name finds a program among the animations.
 TEST(PickerTerminal, AProgramInTheAnimationsFolderNeverRunsAsTheInterpreter) {
   for (const std::string comspec : {"./movirak-command", "movirak-command", "sh"}) {
@@ -361,12 +387,14 @@ TEST(PickerTerminal, ATerminatedRunLeavesNoTildeAndTheNextRunListsTheFiles) {
 
 // The race made certain: a stand-in plants "~" as a hard link to another
 // file after the picker's check, right before the real interpreter writes.
+// The "~" the picker made for the listing is swapped for a hard link to
+// another file before the interpreter opens it: nothing is written through it.
 TEST(PickerTerminal, AHardLinkPlantedBeforeTheListingIsNeverWrittenThrough) {
   PickerSession session;
   session.addFiles({"ONE.FLI"});
   session.tools.write("precious", "keep me");
   const std::string script = session.tools.file("racer");
-  std::ofstream(script) << "#!/bin/sh\nln '" << session.tools.file("precious") << "' '~'\nexec '"
+  std::ofstream(script) << "#!/bin/sh\nrm -f '~'\nln '" << session.tools.file("precious") << "' '~'\nexec '"
                         << testing::binDir << "/movirak-command' \"$@\"\n";
   fs::permissions(script, fs::perms::owner_all);
   PtyProcess& p = session.startWith(script);
@@ -381,8 +409,9 @@ TEST(PickerTerminal, ExistingTildeIsLeftAloneAndTheListingNeverRuns) {
   session.animations.write("~", "the user's own file");
   PtyProcess& p = session.startWith(session.recordingComspec());
   ASSERT_TRUE(p.waitForText(3, "No Fli Files Found.")) << dump(p.screen());
-  expectEndedCleanly(session, 9);
-  expectReason(p.screen(), "a file called \"~\" is already here, and is left as it is");
+  expectEndedCleanly(session, 10);  // the reason takes two lines
+  expectReason(p.screen(), "a file called \"~\" is already here, and is left as it is; remove it (rm ./~) or "
+                           "start in another folder");
   EXPECT_EQ(session.animations.read("~"), "the user's own file");
   EXPECT_TRUE(session.loggedCommands().empty());
 }

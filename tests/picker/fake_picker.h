@@ -76,8 +76,9 @@ class MemoryServices final : public SystemServices {
     }
     files.erase(file);
   }
-  void refuseExisting(std::string_view name) override {
+  void createOwn(std::string_view name) override {
     if (files.contains(name)) throw ServiceFailure(FailureCode::fileAlreadyExists);
+    files.emplace(name, "");
   }
 
   bool isOpen(int channel) const { return channels_.contains(channel); }

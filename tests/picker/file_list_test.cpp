@@ -103,12 +103,15 @@ TEST_F(BuildFileList, TooShortOrMissingListingFails) {
   fake_.services.files.clear();
   fake_.services.closeAll();
 
+  // An interpreter that does not carry the command out leaves the "~" made for it empty.
   fake_.services.action = nullptr;
   try {
     buildFileList(fake_.picker);
     ADD_FAILURE() << "no listing, no failure";
   } catch (const ServiceFailure& failure) {
-    EXPECT_EQ(failure.code(), FailureCode::fileNotFound);
+    EXPECT_EQ(failure.code(), FailureCode::inputPastEnd);
+    EXPECT_EQ(failure.reason(), "the command interpreter wrote no listing into \"~\": COMSPEC must name a "
+                                "DOS-style interpreter, or be unset");
   }
 }
 
