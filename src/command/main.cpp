@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "base/ascii.h"
+#include "base/problem_wait.h"
 #include "base/program_search.h"
 #include "base/standard_output.h"
 #include "base/standard_descriptors.h"
@@ -114,6 +115,12 @@ int interpret(int argc, char** argv) {
   const auto program = findProgram(line.command, path ? path : "", ownAndInstalledFolders(programsFromInterpreter));
   if (!program) {
     std::fputs("Bad command or file name\n", stderr);
+    // Under the picker its menu would cover the message at once.
+    const char* wait = std::getenv(waitOnProblemVariable);
+    if (wait != nullptr && *wait != '\0' && isatty(STDIN_FILENO) && isatty(STDERR_FILENO)) {
+      std::fputs("Press Enter to go back.", stderr);
+      for (int c = std::getchar(); c != EOF && c != '\n';) c = std::getchar();
+    }
     return 1;
   }
   return runProgram(*program, line.arguments, input.get(), output.get());

@@ -531,6 +531,36 @@ TEST(PickerPlays, ADamagedAnimationsMessageStaysUntilAKey) {
   EXPECT_EQ(WEXITSTATUS(*status), 0);
 }
 
+// The interpreter cannot find the player: its message waits for Enter,
+// since the menu would cover it at once.
+TEST(PickerPlays, APlayerThatIsNotFoundIsSaidSoUntilEnter) {
+  testing::PickerSession session;
+  writeFile(session.animations, "CYCLE.FLI", fli::encodeFli(demo::colourCycle(), 4));
+  // A copy of the interpreter with no player beside it, and none on PATH.
+  const std::string interpreter = session.tools.file("movirak-command");
+  std::filesystem::copy_file(testing::binDir + "/movirak-command", interpreter);
+  LaunchOptions options;
+  options.environment["COMSPEC"] = interpreter;
+  options.environment["PATH"] = "/usr/bin:/bin";
+  PtyProcess& p = session.start(options);
+  ASSERT_TRUE(p.waitUntil(testing::menuShown)) << dump(p.screen());
+  p.send("\r");
+  ASSERT_TRUE(p.waitUntil([](EmulatedTerminal& s) {
+    for (int row = 1; row <= s.rows(); ++row) {
+      if (s.rowText(row).find("Press Enter to go back.") != std::string::npos) return true;
+    }
+    return false;
+  })) << dump(p.screen());
+  bool said = false;
+  for (int row = 1; row <= p.screen().rows(); ++row) said |= p.screen().rowText(row).find("Bad command or file name") != std::string::npos;
+  EXPECT_TRUE(said) << dump(p.screen());
+  ASSERT_TRUE(session.freshMenuAfter("\r")) << dump(p.screen());
+  p.send("\x1b");
+  const auto status = p.waitExit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+}
+
 // True once the process is gone or a zombie nobody will run again.
 bool ended(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
