@@ -19,6 +19,14 @@ bool isSafeArgument(std::string_view text) {
   return true;
 }
 
+bool isLiteralArgument(std::string_view text) {
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7f || splitsCommandLine(c)) return false;
+  }
+  return true;
+}
+
 std::variant<CommandLine, ParseError> parseCommandLine(std::string_view text) {
   CommandLine line;
   std::vector<std::string> words;

@@ -33,4 +33,9 @@ bool splitsCommandLine(char c);
 // control character.
 bool isSafeArgument(std::string_view text);
 
+// True for a text the bundled interpreter's /C takes as one whole argument
+// as it stands: to it, as to DOS's own, "%", "&", "^" and the like are
+// letters; only what splits the line and control characters are not.
+bool isLiteralArgument(std::string_view text);
+
 }  // namespace movirak

@@ -12,8 +12,9 @@
 
 namespace movirak {
 
-InterpreterRunner::InterpreterRunner(ConsoleHandover& console, std::string interpreter, std::string whyNone)
-    : console_(console), interpreter_(std::move(interpreter)), whyNone_(std::move(whyNone)) {}
+InterpreterRunner::InterpreterRunner(ConsoleHandover& console, std::string interpreter, std::string whyNone,
+                                     bool bundled)
+    : console_(console), interpreter_(std::move(interpreter)), whyNone_(std::move(whyNone)), bundled_(bundled) {}
 
 void InterpreterRunner::runCommand(std::string_view text) {
   if (text.size() > longestCommandLine) throw ServiceFailure(FailureCode::illegalFunctionCall);
@@ -38,7 +39,9 @@ InterpreterChoice findInterpreter(std::string_view bundledName) {
     return {{}, std::string("COMSPEC names \"") + comspec +
                     "\", which is no program by an absolute path or in the absolute folders of PATH"};
   }
-  if (auto found = findProgram(bundledName, "", ownAndInstalledFolders(interpreterFromPrograms))) return {*found, {}};
+  if (auto found = findProgram(bundledName, "", ownAndInstalledFolders(interpreterFromPrograms))) {
+    return {*found, {}, true};
+  }
   return {{}, std::string(bundledName) + " is neither beside this program nor where it is installed"};
 }
 

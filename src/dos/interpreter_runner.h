@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "dos/command_line.h"
+
 namespace movirak {
 
 class ConsoleHandover;
@@ -14,21 +16,30 @@ inline constexpr std::size_t longestCommandLine = 124;
 // over while it runs.
 class InterpreterRunner {
  public:
-  // An empty interpreter is one that was not found, for the reason given.
-  InterpreterRunner(ConsoleHandover& console, std::string interpreter, std::string whyNone = {});
+  // An empty interpreter is one that was not found, for the reason given;
+  // the bundled one reads command lines as this program writes them.
+  InterpreterRunner(ConsoleHandover& console, std::string interpreter, std::string whyNone = {},
+                    bool bundled = false);
   // Fails with code 5 for a text over 124 characters, or an interpreter that
   // cannot be started (7 when memory is short); the exit status is not examined.
   void runCommand(std::string_view text);
+  // Any interpreter COMSPEC names may read "%", "&", "^" and quotes
+  // specially; the bundled one does not.
+  bool takesAsOneArgument(std::string_view word) const {
+    return bundled_ ? isLiteralArgument(word) : isSafeArgument(word);
+  }
 
  private:
   ConsoleHandover& console_;
   std::string interpreter_;
   std::string whyNone_;
+  bool bundled_;
 };
 
 struct InterpreterChoice {
   std::string path;     // empty when there is none
   std::string whyNone;  // then, what was looked for
+  bool bundled = false;
 };
 
 // The interpreter COMSPEC names (an absolute path, or a name looked up in the

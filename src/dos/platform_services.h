@@ -19,6 +19,7 @@ class PlatformServices final : public SystemServices {
   void closeAll() override { files_.closeAll(); }
   void deleteFiles(std::string_view name) override { files_.deleteFiles(name); }
   void createOwn(std::string_view name) override { files_.createOwn(name); }
+  bool takesAsOneArgument(std::string_view word) override { return commands_.takesAsOneArgument(word); }
 
  private:
   InterpreterRunner& commands_;

@@ -13,6 +13,9 @@ class SystemServices {
 
   // Runs text through the command interpreter and waits for it to end.
   virtual void runCommand(std::string_view text) = 0;
+  // Whether the interpreter reads word, put on a command line, back as the
+  // one argument it is, and nothing else.
+  virtual bool takesAsOneArgument(std::string_view word) = 0;
   virtual void openInput(int channel, std::string_view name) = 0;
   virtual std::string readField(int channel) = 0;
   virtual bool atEnd(int channel) = 0;

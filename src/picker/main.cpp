@@ -55,8 +55,8 @@ int main(int argc, char** argv) {
   std::string reason;
   try {
     ConsoleSession session(STDIN_FILENO, STDOUT_FILENO);
-    auto [interpreter, whyNone] = findInterpreter("movirak-command");
-    InterpreterRunner commands(session, std::move(interpreter), std::move(whyNone));
+    auto [interpreter, whyNone, bundled] = findInterpreter("movirak-command");
+    InterpreterRunner commands(session, std::move(interpreter), std::move(whyNone), bundled);
     FileChannels files;
     PlatformServices services(commands, files);
     Picker picker(session.screen(), session, session, services);

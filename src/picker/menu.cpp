@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "dos/command_line.h"
 #include "picker/screens.h"
@@ -46,10 +48,27 @@ void waitKey(Picker& picker) {
   }
 }
 
-// Runs the player on the selected name; false when the name is refused.
+constexpr int noticeRow = TextConsole::rows;
+constexpr std::string_view refusedNotice = "This name cannot be handed to the COMSPEC interpreter as it stands.";
+
+// A line on the menu's last row, in the menu's colours; empty clears it.
+void showNotice(Picker& picker, std::string_view text) {
+  const ColourPair& normal = picker.state.normal;
+  picker.console.setColour(normal.foreground, normal.background);
+  picker.console.locate(noticeRow, 1);
+  std::string line(text);
+  line.resize(TextConsole::columns - 1, ' ');
+  picker.console.printText(line, Ending::none);
+}
+
+// Runs the player on the selected name; false when the interpreter would
+// misread the name, which the last row then says.
 bool launchPlayer(Picker& picker) {
   const std::string& name = picker.state.fileList[static_cast<std::size_t>(picker.state.selection)];
-  if (!isSafeArgument(name)) return false;
+  if (!picker.services.takesAsOneArgument(name + ".FLI")) {
+    showNotice(picker, refusedNotice);
+    return false;
+  }
   picker.services.runCommand("QUICKFLI " + name + ".FLI");
   return true;
 }
@@ -105,9 +124,11 @@ void runMenu(Picker& picker) {
     drawMenu(picker);
     state.selection = 1;
     bool played = false;
+    bool noticeShown = false;
     while (!played) {
       highlightEntry(picker);
       waitKey(picker);
+      if (std::exchange(noticeShown, false)) showNotice(picker, "");
       const KeyString& key = state.lastKey;
       if (key == keys.right) {
         move(picker, 1);
@@ -127,6 +148,7 @@ void runMenu(Picker& picker) {
         state.selection = shownCount(state);
       } else if (key == keys.enter) {
         played = launchPlayer(picker);
+        noticeShown = !played;
       }
     }
   }

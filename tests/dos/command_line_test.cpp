@@ -52,6 +52,16 @@ TEST(CommandLine, SafeArgumentsAreReadBackWhole) {
     if (isSafeArgument(name)) {
       EXPECT_TRUE(readBackWhole) << "byte " << byte;
     }
+    if (isLiteralArgument(name)) {
+      EXPECT_TRUE(readBackWhole) << "byte " << byte;
+    }
+  }
+  // What only another DOS interpreter would read specially is a letter to the bundled one.
+  for (const std::string_view letters : {"%PATH%", "A&B", "^", "A;B", "A,B", "A=B", "A\"B"}) {
+    EXPECT_TRUE(isLiteralArgument(letters)) << letters;
+  }
+  for (const std::string_view refused : {"A B", "A>B", "A|B", "A<B", "A\tB", "A\x01" "B", "A\x7f"}) {
+    EXPECT_FALSE(isLiteralArgument(refused)) << refused;
   }
   for (const std::string_view refused : {"A B", "A>B", "A|B", "A&B", "A^B", "A%B", "A;B", "A,B", "A=B", "A\"B",
                                          "A<B", "A\tB", "A\x01" "B", "A\x7f"}) {

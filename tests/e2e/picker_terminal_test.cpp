@@ -280,8 +280,11 @@ TEST(PickerTerminal, RefusedNameIsNeverHandedToTheInterpreter) {
   PtyProcess& p = session.startWith(session.recordingComspec());
   ASSERT_TRUE(p.waitUntil(menuShown)) << dump(p.screen());
   EXPECT_EQ(p.screen().rowText(3).substr(0, 18), "A&B           SAFE");
-  p.send("\r\x1b[C");
-  ASSERT_TRUE(p.waitUntil([](EmulatedTerminal& t) { return t.background(3, 15) == 4; }));
+  p.send("\r");
+  ASSERT_TRUE(p.waitForText(25, "This name cannot be handed to the COMSPEC interpreter as it stands."))
+      << dump(p.screen());
+  p.send("\x1b[C");
+  ASSERT_TRUE(p.waitUntil([](EmulatedTerminal& t) { return t.background(3, 15) == 4 && t.rowText(25)[0] == ' '; }));
   p.send("\x1b");
   expectEndedCleanly(session, 9);
   EXPECT_EQ(session.loggedCommands(), (std::vector<std::string>{"DIR *.FLI >~"}));

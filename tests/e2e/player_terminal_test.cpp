@@ -561,6 +561,24 @@ TEST(PickerPlays, APlayerThatIsNotFoundIsSaidSoUntilEnter) {
   EXPECT_EQ(WEXITSTATUS(*status), 0);
 }
 
+// Names DOS allows and the bundled interpreter reads as they stand.
+TEST(PickerPlays, NamesWithPercentAmpersandAndCaretPlayThroughTheBundledInterpreter) {
+  for (const std::string name : {"%PATH%", "A&B", "^"}) {
+    SCOPED_TRACE(name);
+    testing::PickerSession session;
+    writeFile(session.animations, name + ".FLI", fli::encodeFli(demo::bouncingBall(), 3));
+    PtyProcess& p = session.start();
+    ASSERT_TRUE(p.waitUntil(testing::menuShown)) << dump(p.screen());
+    p.send("\r");
+    ASSERT_TRUE(p.waitUntil(drawing)) << dump(p.screen());
+    ASSERT_TRUE(session.freshMenuAfter("x")) << dump(p.screen());
+    p.send("\x1b");
+    const auto status = p.waitExit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+  }
+}
+
 // True once the process is gone or a zombie nobody will run again.
 bool ended(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");

@@ -9,6 +9,7 @@
 
 #include "console/key_input.h"
 #include "console/run_end.h"
+#include "dos/command_line.h"
 #include "dos/field_reader.h"
 #include "dos/service_failure.h"
 #include "dos/system_services.h"
@@ -57,6 +58,11 @@ class MemoryServices final : public SystemServices {
   void runCommand(std::string_view text) override {
     lines.emplace_back(text);
     if (action) action(text);
+  }
+  // As an interpreter that COMSPEC names, unless told it is the bundled one.
+  bool bundledInterpreter = false;
+  bool takesAsOneArgument(std::string_view word) override {
+    return bundledInterpreter ? isLiteralArgument(word) : isSafeArgument(word);
   }
   void openInput(int channel, std::string_view name) override {
     const auto file = files.find(name);

@@ -141,14 +141,33 @@ TEST(Menu, EnterRunsThePlayerAndDrawsAFreshMenu) {
   EXPECT_EQ(empty.services.lines, (std::vector<std::string>{"QUICKFLI .FLI"}));
 }
 
-TEST(Menu, UnsafeNameIsNeverHandedOver) {
+TEST(Menu, UnsafeNameIsNeverHandedOverAndTheLastRowSaysSo) {
+  const std::string notice = "This name cannot be handed to the COMSPEC interpreter as it stands.";
   for (const std::string name : {"A B", "A>B", "A|B", "A&B", "A^B", "A%B", "A;B", "A,B", "A=B", "A\"B", "A<B",
                                  "A\tB", "A\x01" "B", "A\x7f"}) {
     FakePicker fake;
     prepare(fake, 2);
     fake.picker.state.fileList[1] = name;
-    EXPECT_EQ(selectionAfter(fake, {enter, right}), 2) << "the menu stays as it is";
+    fake.keys.keys = {enter};
+    EXPECT_THROW(runMenu(fake.picker), InputExhausted);
     EXPECT_TRUE(fake.services.lines.empty()) << name;
+    EXPECT_EQ(rowText(fake.console, 25).substr(0, notice.size()), notice) << name;
+    EXPECT_EQ(fake.console.cell(25, 1).attribute, 0x17) << "in the menu's colours";
+    // The next key takes the line away; the menu stays as it is.
+    EXPECT_EQ(selectionAfter(fake, {right}), 2);
+    EXPECT_EQ(rowText(fake.console, 25), std::string(80, ' ')) << name;
+  }
+}
+
+// The bundled interpreter reads "%", "&" and "^" as letters, as DOS did.
+TEST(Menu, TheBundledInterpreterTakesWhatOnlyOthersReadSpecially) {
+  for (const std::string name : {"%PATH%", "A&B", "^"}) {
+    FakePicker fake;
+    fake.services.bundledInterpreter = true;
+    prepare(fake, 2);
+    fake.picker.state.fileList[1] = name;
+    selectionAfter(fake, {enter});
+    EXPECT_EQ(fake.services.lines, std::vector<std::string>{"QUICKFLI " + name + ".FLI"});
   }
 }
 
