@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -64,15 +65,21 @@ void ConsoleSession::handOver() {
 
 void ConsoleSession::waitForChild(pid_t child) {
   // A descriptor that becomes readable when the child ends, so that the wait
-  // can watch the signal pipe too.
+  // can watch the signal pipe too. Where it is refused (older kernels,
+  // seccomp filters), SIGCHLD wakes the signal pipe instead.
   const UniqueFd childEnded(static_cast<int>(syscall(SYS_pidfd_open, child, 0)));
   int passedOn = 0;
-  while (childEnded) {
-    pollfd fds[2] = {{childEnded.get(), POLLIN, 0}, {session_.wakeFd(), POLLIN, 0}};
+  while (true) {
+    if (!childEnded) {
+      int status = 0;
+      const pid_t ended = waitpid(child, &status, WNOHANG);
+      if (ended == child || (ended < 0 && errno != EINTR)) return;
+    }
+    pollfd fds[2] = {{session_.wakeFd(), POLLIN, 0}, {childEnded ? childEnded.get() : -1, POLLIN, 0}};
     const int ready = poll(fds, 2, -1);
     if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0 || (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) break;
-    if (fds[1].revents & POLLIN) {
+    if (ready < 0 || (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) break;
+    if (fds[0].revents & POLLIN) {
       // The child has the terminal: a resize or a continue is its business,
       // and takeBack() repaints everything anyway.
       const signal_bridge::Arrivals arrivals = signal_bridge::drain();

@@ -22,8 +22,9 @@ constexpr std::array crashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 // terminal, besides the crash signals, wakes the loop to end it cleanly.
 // So do the job-control signals: the terminal is handed back before a stop
 // and taken again after it.
-constexpr std::array wakeSignals = {SIGWINCH,  SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2,
-                                    SIGALRM,   SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGTSTP, SIGCONT};
+// SIGCHLD wakes a wait for a child where no process descriptor can be had.
+constexpr std::array wakeSignals = {SIGWINCH, SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+                                    SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGTSTP, SIGCONT, SIGCHLD};
 
 int wakePipe[2] = {-1, -1};
 std::atomic<bool> resizeSeen{false};
@@ -61,6 +62,8 @@ void onWake(int signal) {
     stopSeen = true;
   } else if (signal == SIGCONT) {
     continueSeen = true;
+  } else if (signal == SIGCHLD) {
+    // Nothing to note: the byte in the pipe is the news.
   } else {
     terminateSeen = signal;
   }
