@@ -13,7 +13,12 @@ namespace movirak::command {
 
 namespace {
 
-constexpr std::array passedOn = {SIGTERM, SIGHUP};
+// Every signal whose default would end this program, and so orphan the
+// child: passed on, so that what the picker ends ends with it.
+constexpr std::array passedOn = {SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ};
+// Typed at the terminal, these reach the child from it directly; as
+// system() does, the waiting parent lets them be.
+constexpr std::array typedAtTheTerminal = {SIGINT, SIGQUIT};
 
 std::atomic<pid_t> runningChild{0};
 std::atomic<int> signalPassedOn{0};
@@ -50,6 +55,10 @@ int runProgram(const std::string& program, const std::vector<std::string>& argum
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   for (int signal : passedOn) sigaction(signal, &action, nullptr);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  for (int signal : typedAtTheTerminal) sigaction(signal, &ignore, nullptr);
   pid_t child = 0;
   const int error = spawnProcess(program, argv, {.inputFd = inputFd, .outputFd = outputFd}, child);
   if (error == 0) runningChild = child;

@@ -87,8 +87,10 @@ void ConsoleSession::waitForChild(pid_t child) {
         kill(child, arrivals.terminateSignal);
         passedOn = arrivals.terminateSignal;
       }
-      // Ctrl-Z stops the child's whole group; the shell waits for us to stop too.
-      if (arrivals.stopRequested) signal_bridge::stopProcess();
+      // Ctrl-Z stops the whole group, and the shell waits for us to stop
+      // too; a stop sent to this process alone is passed to the group,
+      // so that the command does not go on drawing over the shell.
+      if (arrivals.stopRequested) signal_bridge::stopGroup();
     }
   }
   waitForProcess(child);

@@ -218,6 +218,24 @@ void stopProcess() {
   continueSeen = false;
 }
 
+void stopGroup() {
+  // Held while it goes out, so that our own copy is not taken for a second stop.
+  sigset_t stop, previous;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_BLOCK, &stop, &previous);
+  kill(0, SIGTSTP);
+  // Our copy, pending, is let go of before the handler could see it.
+  struct sigaction ignore {};
+  struct sigaction handler {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGTSTP, &ignore, &handler);
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  sigaction(SIGTSTP, &handler, nullptr);
+  stopProcess();
+}
+
 void ignoreInterrupts() {
   setHandler(SIGINT, SIG_IGN, &previousInterrupt);
   setHandler(SIGQUIT, SIG_IGN, &previousQuit);

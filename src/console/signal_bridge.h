@@ -47,6 +47,9 @@ int peekTermination();
 
 // Stops the process as SIGTSTP does by default, returning once it is continued.
 void stopProcess();
+// The same, after sending SIGTSTP to the rest of the process group (a
+// command running on the terminal), whether or not it had it already.
+void stopGroup();
 
 // Ignore SIGINT and SIGQUIT while a child runs, as system() does.
 void ignoreInterrupts();

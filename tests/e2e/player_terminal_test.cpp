@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -613,6 +614,71 @@ TEST(PickerPlays, HangupWhilePlayingEndsThePickerTheInterpreterAndThePlayer) {
     }
     EXPECT_TRUE(ended(pid)) << "process " << pid << " is left behind";
   }
+}
+
+// Any signal that ends the picker while the player plays ends the player
+// too, through the interpreter, with the terminal restored.
+TEST(PickerPlays, SignalsThatEndThePickerEndWhatItStarted) {
+  for (int signal : {SIGTERM, SIGUSR1, SIGUSR2, SIGALRM}) {
+    SCOPED_TRACE(strsignal(signal));
+    testing::PickerSession session;
+    writeFile(session.animations, "CYCLE.FLI", fli::encodeFli(demo::colourCycle(), 4));
+    LaunchOptions options;
+    options.program = testing::binDir + "/movirak";
+    options.workingDirectory = session.animations.path().string();
+    PtyProcess p(options);
+    ASSERT_TRUE(p.waitUntil(testing::menuShown)) << dump(p.screen());
+    p.send("\r");
+    ASSERT_TRUE(p.waitUntil(drawing)) << dump(p.screen());
+    const std::vector<pid_t> run = p.descendants();
+    ASSERT_EQ(run.size(), 2u) << "the interpreter and the player";
+    ASSERT_EQ(kill(p.pid(), signal), 0);
+    const auto status = p.waitExit(std::chrono::seconds(2));
+    ASSERT_TRUE(status.has_value()) << "the picker is still running";
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signal);
+    for (const pid_t pid : run) EXPECT_TRUE(ended(pid)) << "process " << pid << " is left behind";
+    EXPECT_FALSE(p.screen().altScreen());
+    EXPECT_NE(p.lineSettings().c_lflag & ICANON, 0u);
+  }
+}
+
+// A stop sent to the picker alone, while the player plays, stops the whole
+// run, the terminal handed back; fg resumes it, drawing again.
+TEST(PickerPlays, AStopSentToThePickerStopsTheWholeRun) {
+  testing::PickerSession session;
+  writeFile(session.animations, "CYCLE.FLI", fli::encodeFli(demo::colourCycle(), 4));
+  LaunchOptions options;
+  options.program = "/bin/bash";
+  options.arguments = {"-m", "-c", "\"$0\"; echo STOPPED; read line; fg", testing::binDir + "/movirak"};
+  options.workingDirectory = session.animations.path().string();
+  session.process = std::make_unique<PtyProcess>(options);
+  PtyProcess& p = *session.process;
+  ASSERT_TRUE(p.waitUntil(testing::menuShown)) << dump(p.screen());
+  p.send("\r");
+  ASSERT_TRUE(p.waitUntil(drawing)) << dump(p.screen());
+  const std::vector<pid_t> run = p.descendants();
+  ASSERT_EQ(run.size(), 3u) << "the picker, the interpreter and the player";
+  ASSERT_EQ(kill(session.pickerPid(), SIGTSTP), 0);
+  ASSERT_TRUE(p.waitUntil([](EmulatedTerminal& t) {
+    for (int row = 1; row <= t.rows(); ++row) {
+      if (t.rowText(row).find("STOPPED") != std::string::npos) return true;
+    }
+    return false;
+  })) << dump(p.screen());
+  EXPECT_FALSE(p.screen().altScreen()) << "the player handed the terminal back";
+  for (const pid_t pid : run) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    EXPECT_EQ(line.substr(line.rfind(')') + 2, 1), "T") << "process " << pid << " goes on";
+  }
+  p.send("\r");
+  ASSERT_TRUE(p.waitUntil(drawing)) << "playing goes on after fg: " << dump(p.screen());
+  ASSERT_TRUE(session.freshMenuAfter("x")) << dump(p.screen());
+  p.send("\x1b");
+  const auto status = p.waitExit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
 }
 
 // A player killed outright leaves the alternate screen and synchronized
