@@ -616,6 +616,15 @@ TEST(PickerPlays, HangupWhilePlayingEndsThePickerTheInterpreterAndThePlayer) {
   }
 }
 
+// The signals a process ignores, from the kernel's own account.
+unsigned long long ignoredSignals(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("SigIgn:", 0) == 0) return std::stoull(line.substr(7), nullptr, 16);
+  }
+  return ~0ULL;
+}
+
 // Any signal that ends the picker while the player plays ends the player
 // too, through the interpreter, with the terminal restored.
 TEST(PickerPlays, SignalsThatEndThePickerEndWhatItStarted) {
@@ -632,6 +641,10 @@ TEST(PickerPlays, SignalsThatEndThePickerEndWhatItStarted) {
     ASSERT_TRUE(p.waitUntil(drawing)) << dump(p.screen());
     const std::vector<pid_t> run = p.descendants();
     ASSERT_EQ(run.size(), 2u) << "the interpreter and the player";
+    // What the picker ignores for itself (a closed terminal, keys while it
+    // waits) reaches the interpreter at its default.
+    const pid_t interpreter = run.front();
+    EXPECT_EQ(ignoredSignals(interpreter) & (1ULL << (SIGPIPE - 1)), 0u) << "SIGPIPE is ignored by the interpreter";
     ASSERT_EQ(kill(p.pid(), signal), 0);
     const auto status = p.waitExit(std::chrono::seconds(2));
     ASSERT_TRUE(status.has_value()) << "the picker is still running";
