@@ -134,7 +134,8 @@ class Playback {
   bool waitForTheNextFrame() {
     TerminalSession& session = screen_.session();
     while (true) {
-      if (!paused_ && Clock::now() >= schedule_.due()) return true;
+      // Keys are looked at even when the frame is already due, so that a
+      // player that falls behind still answers them.
       const bool inputWasOpen = !session.inputEnded();
       if (!followSignals(session.wait(paused_ ? std::nullopt : std::optional(schedule_.due())))) return false;
       while (session.hasKey()) {
@@ -148,6 +149,7 @@ class Playback {
         options_.loops = passes_ + 1;
         if (paused_) resume();
       }
+      if (!paused_ && Clock::now() >= schedule_.due()) return true;
     }
   }
 

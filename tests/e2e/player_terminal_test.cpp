@@ -321,8 +321,10 @@ TEST(PlayerTerminal, AHugeWindowCostsNoMoreThanThePicture) {
   const long peak = peakKilobytes(p.pid());
   EXPECT_GT(peak, 0);
   EXPECT_LT(peak, 64 * 1024) << "kilobytes at the peak";
+  // Behind its schedule, as it is in a window this size under the
+  // sanitizers, the player still reads its keys between frames.
   p.send("q");
-  const auto status = p.waitExit(std::chrono::seconds(2));
+  const auto status = p.waitExit(std::chrono::seconds(5));
   ASSERT_TRUE(status.has_value()) << "q is answered";
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
 }
