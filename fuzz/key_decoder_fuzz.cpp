@@ -1,5 +1,6 @@
 // libFuzzer target: any terminal bytes, split into reads where the first
-// byte says; every key is a PC KeyString, and the delay settles everything.
+// byte says; every key is a PC KeyString, every answer apart from the keys,
+// and the delay settles everything.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -22,6 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const bool extended = key.size() == 2 && key[0] == '\0';
       if (!ordinary && !extended) std::abort();
       ++keys;
+    }
+    // An answer is never longer than the bytes it came in.
+    while (decoder.hasReply()) {
+      if (decoder.takeReply().body.size() > bytes.size()) std::abort();
     }
   }
   decoder.expire();

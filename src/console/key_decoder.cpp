@@ -15,6 +15,18 @@ namespace {
 constexpr char escape = '\x1b';
 // A sequence longer than this is no key any terminal sends; it is dropped.
 constexpr std::size_t longestSequence = 64;
+// A control string longer than this is no answer to our questions; dropped.
+constexpr std::size_t longestString = 4096;
+
+// What follows Esc to open a control string: DCS, APC, OSC, PM and SOS.
+bool opensString(char c) { return c == 'P' || c == '_' || c == ']' || c == '^' || c == 'X'; }
+
+// A CSI that only a terminal's report has: a private marker first, or the
+// final byte of the window reports.
+bool isReport(std::string_view parameters, char final) {
+  return (!parameters.empty() && (parameters[0] == '?' || parameters[0] == '>' || parameters[0] == '=')) ||
+         final == 't';
+}
 
 enum class NamedKey { up, down, left, right, home, end, insert, del, pageUp, pageDown,
                       f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12 };
@@ -240,6 +252,12 @@ void KeyDecoder::expire() {
   held_.clear();
 }
 
+TerminalReply KeyDecoder::takeReply() {
+  TerminalReply reply = std::move(replies_.front());
+  replies_.pop_front();
+  return reply;
+}
+
 KeyString KeyDecoder::takeKey() {
   KeyString key = std::move(keys_.front());
   keys_.pop_front();
@@ -268,6 +286,7 @@ KeyDecoder::Parse KeyDecoder::parseEscape(std::size_t at, bool alt) {
   const char next = held_[at + 1];
   if (next == '[') return parseCsi(at + 2, alt);
   if (next == 'O') return parseSs3(at + 2, alt);
+  if (opensString(next) && !alt) return parseString(at + 2, next);
   if (next == escape && !alt) {
     // rxvt and others send Alt with a key as Esc before the key's own sequence.
     if (at + 2 >= held_.size()) return Parse::incomplete;
@@ -299,8 +318,10 @@ KeyDecoder::Parse KeyDecoder::parseCsi(std::size_t at, bool alt) {
   }
   const Sequence sequence = scanSequence(at, true);
   if (sequence.state == Sequence::incomplete) return Parse::incomplete;
-  if (sequence.state == Sequence::complete && !sequence.intermediates) {
-    const std::string_view parameters = std::string_view(held_).substr(at, sequence.end - at);
+  const std::string_view parameters = std::string_view(held_).substr(at, sequence.end - at);
+  if (sequence.state == Sequence::complete && isReport(parameters, held_[sequence.end])) {
+    replies_.push_back({'[', std::string(held_.substr(at, sequence.end + 1 - at))});
+  } else if (sequence.state == Sequence::complete && !sequence.intermediates) {
     if (auto key = decodeCsi(parameters, held_[sequence.end], alt)) emit(*key);
   }
   // A broken-off sequence is dropped up to the byte that broke it, which is read as a key.
@@ -319,14 +340,36 @@ KeyDecoder::Parse KeyDecoder::parseSs3(std::size_t at, bool alt) {
   return Parse::done;
 }
 
+KeyDecoder::Parse KeyDecoder::parseString(std::size_t at, char kind) {
+  for (std::size_t i = at; i < held_.size(); ++i) {
+    const char c = held_[i];
+    // ST (Esc \) ends every string; BEL ends an OSC too, as xterm lets it.
+    if (c == '\x07' || (c == escape && i + 1 < held_.size() && held_[i + 1] == '\\')) {
+      replies_.push_back({kind, held_.substr(at, i - at)});
+      consume(c == escape ? i + 2 : i + 1);
+      return Parse::done;
+    }
+    if (c == escape && i + 1 == held_.size()) return Parse::incomplete;
+    // Another Esc breaks the string off, as does one that never ends: it
+    // is dropped, and what broke it is read afresh.
+    if (c == escape || i - at > longestString) {
+      consume(i);
+      return Parse::done;
+    }
+  }
+  return Parse::incomplete;
+}
+
 KeyDecoder::Sequence KeyDecoder::scanSequence(std::size_t at, bool csi) const {
   bool intermediates = false;
+  const bool marked = csi && at < held_.size() && (held_[at] == '?' || held_[at] == '>' || held_[at] == '=');
   for (std::size_t i = at; i < held_.size(); ++i) {
     if (i - at > longestSequence) return {Sequence::broken, i, false};
     const auto c = static_cast<unsigned char>(held_[i]);
     const bool parameter = csi ? (c >= 0x30 && c <= 0x3f) : (c >= '0' && c <= '9');
     if (parameter && !intermediates) continue;
-    if (csi && c == '$' && !intermediates && i > at) return {Sequence::complete, i, false};  // rxvt's Shift keys
+    // rxvt's Shift keys end in "$"; in a report it is an intermediate byte.
+    if (csi && c == '$' && !intermediates && i > at && !marked) return {Sequence::complete, i, false};
     if (csi && c >= 0x20 && c <= 0x2f) {
       intermediates = true;
       continue;

@@ -8,6 +8,15 @@
 
 namespace movirak {
 
+// An answer of the terminal's to a query, never a key: a control string
+// (DCS, APC, OSC) up to its terminator, or a CSI report, which has a
+// private marker ("?", ">", "=") or a window report's final "t".
+struct TerminalReply {
+  char kind;         // 'P' DCS, '_' APC, ']' OSC, '[' CSI
+  std::string body;  // what stands between introducer and terminator; a CSI's final byte included
+  friend bool operator==(const TerminalReply&, const TerminalReply&) = default;
+};
+
 // Turns the bytes a terminal sends into PC KeyStrings. Pure: the caller feeds
 // bytes as they arrive and calls expire() when no byte followed an unfinished
 // sequence within the Esc delay.
@@ -20,6 +29,9 @@ class KeyDecoder {
   bool pending() const { return !held_.empty(); }
   bool hasKey() const { return !keys_.empty(); }
   KeyString takeKey();
+  // The terminal's answers, apart from the keys, in the order they came.
+  bool hasReply() const { return !replies_.empty(); }
+  TerminalReply takeReply();
 
  private:
   enum class Parse { incomplete, done };
@@ -35,12 +47,14 @@ class KeyDecoder {
   Parse parseEscape(std::size_t at, bool alt);
   Parse parseCsi(std::size_t at, bool alt);
   Parse parseSs3(std::size_t at, bool alt);
+  Parse parseString(std::size_t at, char kind);
   Parse parseUtf8();
   void consume(std::size_t count) { held_.erase(0, count); }
   void emit(const KeyString& key);
 
   std::string held_;
   std::deque<KeyString> keys_;
+  std::deque<TerminalReply> replies_;
 };
 
 }  // namespace movirak

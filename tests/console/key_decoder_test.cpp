@@ -123,6 +123,48 @@ TEST(KeyDecoder, EscIsHeldUntilTheDelaySettlesIt) {
   EXPECT_FALSE(decoder.pending());
 }
 
+// The terminal's answers to queries, split at every byte, with a key before
+// and after: each answer is whole and apart, and no byte of it is a key.
+TEST(KeyDecoder, RepliesAreNeverKeysHoweverTheyAreSplit) {
+  const std::vector<std::pair<std::string, TerminalReply>> replies = {
+      {"\x1b[?62;4;22c", {'[', "?62;4;22c"}},                    // DA1, with sixel
+      {"\x1b[>41;390;0c", {'[', ">41;390;0c"}},                  // DA2
+      {"\x1bP1+r524742=382F382F38\x1b\\", {'P', "1+r524742=382F382F38"}},  // XTGETTCAP RGB
+      {"\x1bP1$r0;48:2::1:2:3m\x1b\\", {'P', "1$r0;48:2::1:2:3m"}},     // DECRQSS of the SGR
+      {"\x1b_Gi=31;OK\x1b\\", {'_', "Gi=31;OK"}},                 // kitty graphics
+      {"\x1b]11;rgb:0000/0000/0000\x07", {']', "11;rgb:0000/0000/0000"}},  // OSC ended by BEL
+      {"\x1b[6;20;10t", {'[', "6;20;10t"}},                      // the cell size in pixels
+      {"\x1b[?2026;2$y", {'[', "?2026;2$y"}},                    // DECRPM, its "$" no rxvt key
+      {"\x1b[?1u", {'[', "?1u"}},                                // kitty keyboard flags
+  };
+  for (const auto& [bytes, reply] : replies) {
+    const std::string all = "x" + bytes + "A";
+    for (std::size_t cut = 0; cut <= all.size(); ++cut) {
+      KeyDecoder decoder;
+      std::vector<KeyString> keys;
+      for (const std::string& part : {all.substr(0, cut), all.substr(cut)}) {
+        decoder.feed(part);
+        while (decoder.hasKey()) keys.push_back(decoder.takeKey());
+      }
+      EXPECT_EQ(keys, (std::vector<KeyString>{"x", "A"})) << ::testing::PrintToString(bytes) << " cut at " << cut;
+      ASSERT_TRUE(decoder.hasReply()) << ::testing::PrintToString(bytes);
+      EXPECT_EQ(decoder.takeReply(), reply);
+      EXPECT_FALSE(decoder.hasReply());
+    }
+  }
+}
+
+// A string broken off by another Esc, or one that never ends, is dropped
+// without swallowing the keys after it; Esc P alone is still Alt-P.
+TEST(KeyDecoder, BrokenAndEndlessStringsAreDropped) {
+  EXPECT_EQ(decode({"\x1bPabc\x1b[Ax"}), (std::vector<KeyString>{nul(72), "x"}));
+  const std::vector<KeyString> afterEndless = decode({"\x1b_" + std::string(5000, 'a') + "x"});
+  ASSERT_FALSE(afterEndless.empty());
+  EXPECT_EQ(afterEndless.back(), "x");
+  EXPECT_LT(afterEndless.size(), 1000u) << "the first 4 KB are dropped as the string";
+  EXPECT_EQ(decode({"\x1bP"}), (std::vector<KeyString>{nul(25)}));
+}
+
 TEST(KeyDecoder, ManyKeysInOneRead) {
   EXPECT_EQ(decode({"\x1b[A\x1b[B\rq\x1b[H"}), (std::vector<KeyString>{nul(72), nul(80), "\r", "q", nul(71)}));
 }
