@@ -61,6 +61,8 @@ void onWake(int signal) {
   } else if (signal == SIGTSTP) {
     stopSeen = true;
   } else if (signal == SIGCONT) {
+    // A continue that comes before a stop was acted on undoes it.
+    stopSeen = false;
     continueSeen = true;
   } else if (signal == SIGCHLD) {
     // Nothing to note: the byte in the pipe is the news.
@@ -206,6 +208,10 @@ Arrivals drain() {
 }
 
 void stopProcess() {
+  // Continued already while it got ready to stop (stopped by SIGTTOU as it
+  // handed the terminal back from the background, say): stopping now
+  // would wait for a continue that has come and gone.
+  if (continueSeen.exchange(false)) return;
   struct sigaction previous {};
   struct sigaction stop {};
   stop.sa_handler = SIG_DFL;

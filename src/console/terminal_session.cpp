@@ -47,14 +47,43 @@ KeyString TerminalSession::takeKey() {
 }
 
 signal_bridge::Arrivals TerminalSession::wait(std::optional<Clock::time_point> deadline) {
+  return waitFor(deadline, false);
+}
+
+TerminalSession::Asked TerminalSession::ask(std::string_view queries, std::chrono::milliseconds bound,
+                                            bool (*last)(const TerminalReply&)) {
+  Asked asked;
+  if (!terminal().inputIsTerminal() || inputEnded_) return asked;
+  collecting_ = true;
+  terminal().write(queries);
+  const auto deadline = Clock::now() + bound;
+  bool done = false;
+  while (!done) {
+    const signal_bridge::Arrivals arrivals = waitFor(deadline, true);
+    asked.signals.resized = asked.signals.resized || arrivals.resized;
+    asked.signals.stopRequested = asked.signals.stopRequested || arrivals.stopRequested;
+    asked.signals.continued = asked.signals.continued || arrivals.continued;
+    if (arrivals.terminateSignal != 0) asked.signals.terminateSignal = arrivals.terminateSignal;
+    while (decoder_.hasReply()) {
+      asked.replies.push_back(decoder_.takeReply());
+      done = done || last(asked.replies.back());
+    }
+    done = done || asked.signals.terminateSignal != 0 || inputEnded_ || Clock::now() >= deadline;
+  }
+  collecting_ = false;
+  return asked;
+}
+
+signal_bridge::Arrivals TerminalSession::waitFor(std::optional<Clock::time_point> deadline, bool forReplies) {
   while (true) {
     auto until = deadline;
-    if (decoder_.pending() && !decoder_.hasKey()) {
+    // While a question is open, a reply may come in pieces: no Esc delay cuts it off.
+    if (!forReplies && decoder_.pending() && !decoder_.hasKey()) {
       const auto settled = lastByte_ + escapeDelay_;
       if (Clock::now() >= settled) decoder_.expire();
       if (!until || settled < *until) until = settled;
     }
-    if (hasKey()) return {};
+    if (forReplies ? decoder_.hasReply() : hasKey()) return {};
     int timeout = -1;
     if (until) {
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(*until - Clock::now());
@@ -74,7 +103,7 @@ signal_bridge::Arrivals TerminalSession::wait(std::optional<Clock::time_point> d
     }
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
       readInput();
-      if (inputEnded_ || hasKey()) return {};
+      if (inputEnded_ || (forReplies ? decoder_.hasReply() : hasKey())) return {};
     }
     if (deadline && Clock::now() >= *deadline) return {};
   }
@@ -88,6 +117,8 @@ void TerminalSession::readInput() {
     if (terminalInput) {
       decoder_.feed(std::string_view(buffer_.data(), static_cast<std::size_t>(n)));
       lastByte_ = Clock::now();
+      // An answer that comes after its question closed is nobody's key.
+      while (!collecting_ && decoder_.hasReply()) decoder_.takeReply();
     } else {
       pipedKeys_.push_back(ordinaryKey(static_cast<std::uint8_t>(buffer_[0])));
     }

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <deque>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 #include "console/key_decoder.h"
 #include "console/signal_bridge.h"
@@ -33,12 +35,23 @@ class TerminalSession {
   // the input has ended, only signals and the deadline are waited for.
   signal_bridge::Arrivals wait(std::optional<Clock::time_point> deadline);
 
+  // Writes the queries and collects the terminal's replies until one that
+  // last() accepts, or bound has passed, so that a terminal that never
+  // answers costs no more. Keys typed meanwhile wait their turn; replies
+  // that come later are dropped, never taken as keys.
+  struct Asked {
+    std::vector<TerminalReply> replies;
+    signal_bridge::Arrivals signals;  // what came while it waited
+  };
+  Asked ask(std::string_view queries, std::chrono::milliseconds bound, bool (*last)(const TerminalReply&));
+
   bool hasKey() const { return decoder_.hasKey() || !pipedKeys_.empty(); }
   KeyString takeKey();
   // A pipe at its end, or a terminal that hung up.
   bool inputEnded() const { return inputEnded_; }
 
  private:
+  signal_bridge::Arrivals waitFor(std::optional<Clock::time_point> deadline, bool forReplies);
   void readInput();
 
   TerminalGuard guard_;
@@ -49,6 +62,7 @@ class TerminalSession {
   Clock::time_point lastByte_{};
   std::array<char, 256> buffer_{};
   bool inputEnded_ = false;
+  bool collecting_ = false;  // replies are kept only while a question is open
 };
 
 }  // namespace movirak

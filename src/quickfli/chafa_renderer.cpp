@@ -12,18 +12,6 @@ namespace movirak::quickfli {
 
 namespace {
 
-ChafaCanvasMode canvasMode(ColourDepth depth) {
-  switch (depth) {
-    case ColourDepth::truecolor:
-      return CHAFA_CANVAS_MODE_TRUECOLOR;
-    case ColourDepth::indexed256:
-      return CHAFA_CANVAS_MODE_INDEXED_256;
-    case ColourDepth::indexed16:
-      return CHAFA_CANVAS_MODE_INDEXED_16;
-  }
-  return CHAFA_CANVAS_MODE_INDEXED_16;
-}
-
 ChafaPixelMode chafaPixelMode(PixelMode mode) {
   switch (mode) {
     case PixelMode::sixels:
@@ -40,25 +28,48 @@ ChafaPixelMode chafaPixelMode(PixelMode mode) {
 
 }  // namespace
 
-TerminalAbilities detectAbilities() {
+TerminalAbilities detectAbilities(const TerminalAnswers& answers) {
   TerminalAbilities abilities;
-  abilities.colours = colourDepthFromEnvironment();
+  abilities.colours = answers.directColour ? ColourDepth::truecolor : colourDepthFromEnvironment();
+  // What the environment suggests, as chafa reads it.
+  PixelMode guessed = PixelMode::symbols;
   ChafaTermInfo* info = chafa_term_db_detect(chafa_term_db_get_default(), environ);
   if (info) {
     if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1)) {
-      abilities.pixels = PixelMode::kitty;
+      guessed = PixelMode::kitty;
     } else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_ITERM2_IMAGE)) {
-      abilities.pixels = PixelMode::iterm2;
+      guessed = PixelMode::iterm2;
     } else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS)) {
-      abilities.pixels = PixelMode::sixels;
+      guessed = PixelMode::sixels;
     }
     chafa_term_info_unref(info);
+  }
+  if (!answers.answered) {
+    abilities.pixels = answers.kittyGraphics ? PixelMode::kitty : answers.sixel ? PixelMode::sixels : guessed;
+    return abilities;
+  }
+  // A terminal that answered is believed over its name; iTerm2's images
+  // have no question of their own.
+  if (answers.kittyGraphics) {
+    abilities.pixels = PixelMode::kitty;
+  } else if (guessed == PixelMode::iterm2) {
+    abilities.pixels = PixelMode::iterm2;
+  } else if (answers.sixel) {
+    abilities.pixels = PixelMode::sixels;
   }
   return abilities;
 }
 
 ChafaRenderer::ChafaRenderer(TerminalAbilities abilities)
-    : abilities_(abilities), termInfo_(chafa_term_db_detect(chafa_term_db_get_default(), environ)) {}
+    : abilities_(abilities), termInfo_(chafa_term_db_detect(chafa_term_db_get_default(), environ)) {
+  // A terminal that said it has sixels may not be one chafa knows by name:
+  // the sequences it lacks come from chafa's fallback.
+  ChafaTermInfo* fallback = chafa_term_db_get_fallback_info(chafa_term_db_get_default());
+  if (fallback) {
+    chafa_term_info_supplement(termInfo_, fallback);
+    chafa_term_info_unref(fallback);
+  }
+}
 
 std::unique_ptr<PictureRenderer> makeRenderer(TerminalAbilities abilities) {
   if (abilities.pixels == PixelMode::symbols) return std::make_unique<SymbolRenderer>(abilities.colours);
@@ -76,7 +87,9 @@ void ChafaRenderer::place(const CellArea& area, int cellWidthPixels, int cellHei
   if (canvas_) chafa_canvas_unref(canvas_);
   ChafaCanvasConfig* config = chafa_canvas_config_new();
   chafa_canvas_config_set_geometry(config, area.columns, area.rows);
-  chafa_canvas_config_set_canvas_mode(config, canvasMode(abilities_.colours));
+  // Sixel and iTerm2 pictures have palettes of their own: the text colours
+  // the terminal has are no limit for them.
+  chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
   chafa_canvas_config_set_pixel_mode(config, chafaPixelMode(abilities_.pixels));
   if (cellWidthPixels > 0 && cellHeightPixels > 0) {
     chafa_canvas_config_set_cell_geometry(config, cellWidthPixels, cellHeightPixels);

@@ -6,6 +6,7 @@
 
 #include "fli/fli_format.h"
 #include "console/colour_depth.h"
+#include "console/terminal_answers.h"
 #include "quickfli/picture_renderer.h"
 
 typedef struct ChafaCanvas ChafaCanvas;
@@ -15,12 +16,13 @@ namespace movirak::quickfli {
 
 enum class PixelMode { symbols, sixels, kitty, iterm2 };
 
-// What the terminal can show, from its environment as chafa reads it.
+// What the terminal can show: what it answered, where it did, and its
+// environment as chafa reads it otherwise.
 struct TerminalAbilities {
   PixelMode pixels = PixelMode::symbols;
   ColourDepth colours = ColourDepth::indexed16;
 };
-TerminalAbilities detectAbilities();
+TerminalAbilities detectAbilities(const TerminalAnswers& answers);
 
 // Pictures in a terminal graphics protocol (sixel, kitty, iTerm2) through
 // libchafa, which knows each protocol and dithers for sixel's palette.

@@ -8,6 +8,7 @@
 
 #include "console/run_end.h"
 #include "console/signal_bridge.h"
+#include "console/terminal_answers.h"
 #include "console/terminal_session.h"
 #include "quickfli/chafa_renderer.h"
 #include "quickfli/kitty_renderer.h"
@@ -33,14 +34,24 @@ class PlayerTerminal {
     guard().setMode("\x1b[?7l", "\x1b[?7h");
     // A frame cut short leaves synchronized output on; end it before anything else.
     guard().setMode("\x1b[0m\x1b[2J", "\x1b[?2026l\x1b[0m");
+    // What the terminal can show, from itself, within a bound a silent one costs.
+    asked_ = session_.ask(terminalQueries(), std::chrono::milliseconds(100), isLastAnswer);
+    for (const TerminalReply& reply : asked_.replies) takeAnswer(answers_, reply);
+    // A terminal that showed a question as text is cleared of it.
+    terminal().write("\x1b[0m\x1b[2J");
   }
 
+  const TerminalAnswers& answers() const { return answers_; }
+  // The signals that came while the terminal was asked.
+  const signal_bridge::Arrivals& signalsWhileAsking() const { return asked_.signals; }
   TerminalSession& session() { return session_; }
   Terminal& terminal() { return session_.terminal(); }
   TerminalGuard& guard() { return session_.guard(); }
 
  private:
   TerminalSession session_;
+  TerminalSession::Asked asked_;
+  TerminalAnswers answers_;
 };
 
 // What a key does while playing.
@@ -55,7 +66,8 @@ KeyAction actionOf(const KeyString& key) {
 class Playback {
  public:
   Playback(fli::Decoder& decoder, const PlayOptions& options)
-      : decoder_(decoder), options_(options), abilities_(detectAbilities()), renderer_(makeRenderer(abilities_)),
+      : decoder_(decoder), options_(options), abilities_(detectAbilities(screen_.answers())),
+        renderer_(makeRenderer(abilities_)),
         schedule_(Clock::now(), options.speed) {
     // The terminal keeps no image of ours once we are done, however we end.
     if (abilities_.pixels == PixelMode::kitty) screen_.guard().setMode("", KittyRenderer::removeSequence());
@@ -65,6 +77,7 @@ class Playback {
   // Runs until a key, a signal, the end of the passes or a damaged frame.
   // The decoder holds the frame on the screen, or the one dropped for time.
   void run() {
+    if (!followSignals(screen_.signalsWhileAsking())) return;
     draw();
     schedule_.advance(decoder_.delay());
     while (waitForTheNextFrame()) {

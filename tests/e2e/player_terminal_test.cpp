@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -159,6 +160,13 @@ TEST(PlayerTerminal, LoopsCountPassesWithAndWithoutARingFrame) {
   }
 }
 
+// What the player wrote once it had asked the terminal: its pictures.
+std::string afterTheQuestions(const std::string& output) {
+  const std::size_t asked = output.find("\x1b[c");
+  return asked == std::string::npos ? output : output.substr(asked + 3);
+}
+
+// A terminal that does not answer: the environment's name is the guess.
 TEST(PlayerTerminal, GraphicsProtocolsWhereTheTerminalHasThem) {
   TempDir dir;
   std::vector<fli::Picture> frames = demo::bouncingBall();
@@ -171,7 +179,55 @@ TEST(PlayerTerminal, GraphicsProtocolsWhereTheTerminalHasThem) {
   for (const auto& c : cases) {
     auto p = startPlayer(dir, {"--once", "BALL.FLI"}, {{"TERM", c.term}});
     expectRestored(*p, 0);
-    EXPECT_NE(p->takeOutput().find(c.introducer), std::string::npos) << c.term;
+    EXPECT_NE(afterTheQuestions(p->takeOutput()).find(c.introducer), std::string::npos) << c.term;
+  }
+}
+
+// A scripted terminal answers the player's questions: what it says picks
+// the protocol and the colours, whatever its name suggests; its answers are
+// never keys, and one that comes late neither ends the playing nor reaches
+// the shell.
+TEST(PlayerTerminal, TheTerminalIsAskedAndItsAnswersChooseThePicture) {
+  TempDir dir;
+  writeFile(dir, "BALL.FLI", fli::encodeFli(demo::bouncingBall(), 2));
+  const std::string da1 = "\x1b[?62;22c";
+  const struct {
+    std::string name, term, answer, shows, neverShows;
+  } cases[] = {
+      {"kitty graphics", "xterm-256color", "\x1b_Gi=31;OK\x1b\\" + da1, "\x1b_G", "\x1bP"},
+      {"sixel", "xterm-256color", "\x1b[?62;4;22c", "\x1bP0;1;0q", "\x1b_G"},
+      {"neither, whatever the name", "xterm-kitty", da1, "\xe2\x96", "\x1b_G"},
+      // 24-bit colours for a plain "xterm" that keeps a 24-bit SGR, and the
+      // 16 of its name for one that does not.
+      {"direct colour", "xterm", "\x1bP1$r0;48:2::1:2:3m\x1b\\" + da1, "8;2;", "\x1b_G"},
+      {"nothing understood", "xterm", "\x1bP0$r\x1b\\" + da1, "\x1b[?2026l", "8;2;"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto p = startPlayer(dir, {"BALL.FLI"}, {{"TERM", c.term}});
+    std::string seen;
+    ASSERT_TRUE(p->waitUntil([&](EmulatedTerminal&) { return (seen += p->takeOutput()).find("\x1b[c") != std::string::npos; }));
+    p->send(c.answer);
+    ASSERT_TRUE(p->waitUntil([&](EmulatedTerminal& s) {
+      seen += p->takeOutput();
+      return s.altScreen() && afterTheQuestions(seen).find(c.shows) != std::string::npos;
+    })) << ::testing::PrintToString(afterTheQuestions(seen).substr(0, 200));
+    EXPECT_EQ(afterTheQuestions(seen).find(c.neverShows), std::string::npos);
+    // Late, the same answer again: no key, and frame after frame follows.
+    p->takeOutput();
+    p->send(c.answer);
+    std::string later;
+    ASSERT_TRUE(p->waitUntil([&](EmulatedTerminal&) {
+      later += p->takeOutput();
+      std::size_t frames = 0;
+      for (std::size_t at = later.find("\x1b[?2026l"); at != std::string::npos; at = later.find("\x1b[?2026l", at + 1)) {
+        ++frames;
+      }
+      return frames >= 3;
+    })) << "it still plays";
+    EXPECT_TRUE(p->screen().altScreen());
+    p->send("q");
+    expectRestored(*p, 0);
   }
 }
 
@@ -680,13 +736,15 @@ TEST(PickerPlays, AStopSentToThePickerStopsTheWholeRun) {
     }
     return false;
   })) << dump(p.screen());
-  EXPECT_FALSE(p.screen().altScreen()) << "the player handed the terminal back";
-  for (const pid_t pid : run) {
+  const auto stopped = [](pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string line;
     std::getline(stat, line);
-    EXPECT_EQ(line.substr(line.rfind(')') + 2, 1), "T") << "process " << pid << " goes on";
-  }
+    return line.substr(line.rfind(')') + 2, 1) == "T";
+  };
+  EXPECT_TRUE(p.waitUntil([&](EmulatedTerminal&) { return std::all_of(run.begin(), run.end(), stopped); }))
+      << "the interpreter and the player stop too";
+  EXPECT_FALSE(p.screen().altScreen()) << "the player handed the terminal back";
   p.send("\r");
   ASSERT_TRUE(p.waitUntil(drawing)) << "playing goes on after fg: " << dump(p.screen());
   ASSERT_TRUE(session.freshMenuAfter("x")) << dump(p.screen());

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string_view>
+
+#include "console/key_decoder.h"
+
+namespace movirak {
+
+// What the terminal says of itself in answer to terminalQueries().
+struct TerminalAnswers {
+  bool answered = false;       // its device attributes came: the answers before them are all there are
+  bool sixel = false;          // device attribute 4
+  bool kittyGraphics = false;  // the kitty graphics query was answered OK
+  bool directColour = false;   // an SGR of 24-bit colour was kept as such
+  int cellWidth = 0, cellHeight = 0;  // in pixels; 0 when not said
+};
+
+// The questions, in one write: kitty graphics, direct colour (DECRQSS of a
+// 24-bit SGR, reset at once), the cell size, and last the primary device
+// attributes, which every terminal answers.
+std::string_view terminalQueries();
+
+// True for the answer that comes last, the primary device attributes.
+bool isLastAnswer(const TerminalReply& reply);
+
+// Takes what one reply says into answers; any other reply changes nothing.
+void takeAnswer(TerminalAnswers& answers, const TerminalReply& reply);
+
+}  // namespace movirak
