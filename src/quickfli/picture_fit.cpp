@@ -5,17 +5,18 @@
 
 namespace movirak::quickfli {
 
-CellArea fitPicture(int width, int height, int terminalColumns, int terminalRows) {
+CellArea fitPicture(int width, int height, int terminalColumns, int terminalRows, double cellAspect) {
   const double aspect = (width == 320 && height == 200) ? 4.0 / 3.0 : static_cast<double>(width) / height;
   // A cell a pixel is the largest size worth drawing, however large the
   // window: beyond it the work would grow with the window, not the picture.
   const int maxColumns = std::clamp(terminalColumns, 1, std::max(width, 1));
   const int maxRows = std::clamp(terminalRows, 1, std::max(height, 1));
   int columns = maxColumns;
-  int rows = static_cast<int>(std::lround(columns / (2.0 * aspect)));
+  if (!(cellAspect > 0.25 && cellAspect < 8)) cellAspect = 2.0;  // no cell is shaped like that
+  int rows = static_cast<int>(std::lround(columns / (cellAspect * aspect)));
   if (rows > maxRows) {
     rows = maxRows;
-    columns = static_cast<int>(std::lround(2.0 * aspect * rows));
+    columns = static_cast<int>(std::lround(cellAspect * aspect * rows));
   }
   columns = std::clamp(columns, 1, maxColumns);
   rows = std::clamp(rows, 1, maxRows);

@@ -134,12 +134,16 @@ class Playback {
   void placePicture() {
     const Terminal::Size size = screen_.terminal().size();
     rows_ = size.rows;
-    const int cellWidth = size.pixelWidth > 0 ? size.pixelWidth / size.columns : 0;
-    const int cellHeight = size.pixelHeight > 0 ? size.pixelHeight / size.rows : 0;
+    // The cell's pixels from the window size, else from the terminal's answer.
+    int cellWidth = size.pixelWidth > 0 ? size.pixelWidth / size.columns : screen_.answers().cellWidth;
+    int cellHeight = size.pixelHeight > 0 ? size.pixelHeight / size.rows : screen_.answers().cellHeight;
+    if (cellWidth <= 0 || cellHeight <= 0) cellWidth = cellHeight = 0;
+    const double cellAspect = cellWidth > 0 ? static_cast<double>(cellHeight) / cellWidth : 2.0;
     // The status line has the last row to itself.
     const int pictureRows = options_.status ? std::max(rows_ - 1, 1) : rows_;
-    renderer_->place(fitPicture(decoder_.picture().width, decoder_.picture().height, size.columns, pictureRows),
-                     cellWidth, cellHeight);
+    renderer_->place(
+        fitPicture(decoder_.picture().width, decoder_.picture().height, size.columns, pictureRows, cellAspect),
+        cellWidth, cellHeight);
   }
 
   // Waits until the next frame is due (for ever while paused); false when

@@ -65,6 +65,11 @@ TEST(FitPicture, KeepsTheShapeCentredInTheTerminal) {
     EXPECT_EQ(fitPicture(c.width, c.height, c.columns, c.rows), c.area) << c.width << "x" << c.height << " in "
                                                                          << c.columns << "x" << c.rows;
   }
+  // Cells of the terminal's own shape: xterm's 6 x 13 pixels are taller
+  // than two to one, so the picture takes more columns for its rows.
+  EXPECT_EQ(fitPicture(320, 200, 80, 25, 13.0 / 6.0), (CellArea{72, 25, 5, 1}));
+  EXPECT_EQ(fitPicture(320, 200, 80, 25, 1.0), (CellArea{33, 25, 24, 1}));
+  EXPECT_EQ(fitPicture(320, 200, 80, 25, 0.0), fitPicture(320, 200, 80, 25)) << "an impossible shape is not taken";
 }
 
 TEST(FrameSchedule, DeadlinesAreExactAndLateFramesAreDropped) {
