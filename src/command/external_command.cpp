@@ -1,6 +1,7 @@
 #include "command/external_command.h"
 
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <array>
 #include <atomic>
@@ -59,12 +60,26 @@ int runProgram(const std::string& program, const std::vector<std::string>& argum
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   for (int signal : typedAtTheTerminal) sigaction(signal, &ignore, nullptr);
+  // A stop waits for the child to stop first (below): the picker, and the
+  // shell after it, take the terminal back only once the child has.
+  sigaction(SIGTSTP, &ignore, nullptr);
   pid_t child = 0;
   const int error = spawnProcess(program, argv, {.inputFd = inputFd, .outputFd = outputFd}, child);
   if (error == 0) runningChild = child;
   sigprocmask(SIG_SETMASK, &previous, nullptr);
   if (error != 0) return 126;
-  const int status = waitForProcess(child);
+  int status = 0;
+  while (true) {
+    if (waitpid(child, &status, WUNTRACED) < 0) {
+      if (errno == EINTR) continue;
+      status = -1;
+      break;
+    }
+    if (!WIFSTOPPED(status)) break;
+    // The child stopped, its terminal handed back: this one stops with it,
+    // and goes on when the job is continued.
+    raise(SIGSTOP);
+  }
   runningChild = 0;
   if (const int signal = signalPassedOn.load(); signal != 0) {
     // Ended by the signal as well, once the child has gone.

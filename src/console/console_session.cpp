@@ -89,8 +89,16 @@ void ConsoleSession::waitForChild(pid_t child) {
       }
       // Ctrl-Z stops the whole group, and the shell waits for us to stop
       // too; a stop sent to this process alone is passed to the group,
-      // so that the command does not go on drawing over the shell.
-      if (arrivals.stopRequested) signal_bridge::stopGroup();
+      // so that the command does not go on drawing over the shell. Only
+      // once the command has stopped, its terminal handed back, does this
+      // process stop: the shell takes the terminal the moment it does.
+      if (arrivals.stopRequested) {
+        signal_bridge::stopTheRestOfTheGroup();
+        int status = 0;
+        while (waitpid(child, &status, WUNTRACED) < 0 && errno == EINTR) {
+        }
+        signal_bridge::stopProcess();
+      }
     }
   }
   waitForProcess(child);

@@ -224,7 +224,7 @@ void stopProcess() {
   continueSeen = false;
 }
 
-void stopGroup() {
+void stopTheRestOfTheGroup() {
   // Held while it goes out, so that our own copy is not taken for a second stop.
   sigset_t stop, previous;
   sigemptyset(&stop);
@@ -239,7 +239,6 @@ void stopGroup() {
   sigaction(SIGTSTP, &ignore, &handler);
   sigprocmask(SIG_SETMASK, &previous, nullptr);
   sigaction(SIGTSTP, &handler, nullptr);
-  stopProcess();
 }
 
 void ignoreInterrupts() {

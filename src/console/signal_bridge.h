@@ -47,9 +47,10 @@ int peekTermination();
 
 // Stops the process as SIGTSTP does by default, returning once it is continued.
 void stopProcess();
-// The same, after sending SIGTSTP to the rest of the process group (a
-// command running on the terminal), whether or not it had it already.
-void stopGroup();
+// Sends SIGTSTP to the rest of the process group (a command running on the
+// terminal), whether or not it had it already; this process's own copy is
+// let go of, so that it is not taken for a second stop.
+void stopTheRestOfTheGroup();
 
 // Ignore SIGINT and SIGQUIT while a child runs, as system() does.
 void ignoreInterrupts();

@@ -26,7 +26,9 @@ struct BlockCell {
 // represent them best. Pure, and linear in the picture's pixels.
 class BlockRenderer {
  public:
-  explicit BlockRenderer(ColourDepth depth) : depth_(depth) {}
+  // With halves, a cell is split only into its top and bottom half, whose
+  // glyph nearly every font has; the quadrants' are rarer.
+  explicit BlockRenderer(ColourDepth depth, bool halves = false) : depth_(depth), halves_(halves) {}
 
   // The size of the drawing in cells.
   void place(int columns, int rows);
@@ -44,6 +46,7 @@ class BlockRenderer {
   std::int32_t colourOf(int r, int g, int b, int threshold) const;
 
   ColourDepth depth_;
+  bool halves_;
   int columns_ = 0, rows_ = 0;
   int width_ = 0, height_ = 0;
   // The source pixels under each quadrant column and row: [start[i], start[i + 1]).

@@ -21,6 +21,7 @@ ChafaPixelMode chafaPixelMode(PixelMode mode) {
     case PixelMode::iterm2:
       return CHAFA_PIXEL_MODE_ITERM2;
     case PixelMode::symbols:
+    case PixelMode::halves:
       return CHAFA_PIXEL_MODE_SYMBOLS;
   }
   return CHAFA_PIXEL_MODE_SYMBOLS;
@@ -60,6 +61,29 @@ TerminalAbilities detectAbilities(const TerminalAnswers& answers) {
   return abilities;
 }
 
+std::optional<PixelMode> pixelModeNamed(std::string_view name) {
+  if (name == "quarter" || name == "q") return PixelMode::symbols;
+  if (name == "half" || name == "h") return PixelMode::halves;
+  if (name == "sixel" || name == "s") return PixelMode::sixels;
+  if (name == "kitty" || name == "k") return PixelMode::kitty;
+  if (name == "iterm2" || name == "i") return PixelMode::iterm2;
+  return std::nullopt;
+}
+
+std::optional<ColourDepth> colourDepthNamed(std::string_view name) {
+  if (name == "16") return ColourDepth::indexed16;
+  if (name == "256") return ColourDepth::indexed256;
+  if (name == "24bit") return ColourDepth::truecolor;
+  return std::nullopt;
+}
+
+TerminalAbilities chosenAbilities(const TerminalAnswers& answers, const PictureChoice& choice) {
+  TerminalAbilities abilities = detectAbilities(answers);
+  if (choice.pixels) abilities.pixels = *choice.pixels;
+  if (choice.colours) abilities.colours = *choice.colours;
+  return abilities;
+}
+
 ChafaRenderer::ChafaRenderer(TerminalAbilities abilities)
     : abilities_(abilities), termInfo_(chafa_term_db_detect(chafa_term_db_get_default(), environ)) {
   // A terminal that said it has sixels may not be one chafa knows by name:
@@ -72,7 +96,9 @@ ChafaRenderer::ChafaRenderer(TerminalAbilities abilities)
 }
 
 std::unique_ptr<PictureRenderer> makeRenderer(TerminalAbilities abilities) {
-  if (abilities.pixels == PixelMode::symbols) return std::make_unique<SymbolRenderer>(abilities.colours);
+  if (abilities.pixels == PixelMode::symbols || abilities.pixels == PixelMode::halves) {
+    return std::make_unique<SymbolRenderer>(abilities.colours, abilities.pixels == PixelMode::halves);
+  }
   if (abilities.pixels == PixelMode::kitty) return std::make_unique<KittyRenderer>();
   return std::make_unique<ChafaRenderer>(abilities);
 }

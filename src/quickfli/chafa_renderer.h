@@ -1,7 +1,9 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fli/fli_format.h"
@@ -14,7 +16,8 @@ typedef struct ChafaTermInfo ChafaTermInfo;
 
 namespace movirak::quickfli {
 
-enum class PixelMode { symbols, sixels, kitty, iterm2 };
+// How pictures are drawn: quadrant or half block symbols, or a graphics protocol.
+enum class PixelMode { symbols, halves, sixels, kitty, iterm2 };
 
 // What the terminal can show: what it answered, where it did, and its
 // environment as chafa reads it otherwise.
@@ -23,6 +26,19 @@ struct TerminalAbilities {
   ColourDepth colours = ColourDepth::indexed16;
 };
 TerminalAbilities detectAbilities(const TerminalAnswers& answers);
+
+// The user's choice where the guess is wrong: from --pixelation and
+// --colors, else QUICKFLI_PIXELATION and QUICKFLI_COLORS; unset, the
+// terminal's answers and environment decide.
+struct PictureChoice {
+  std::optional<PixelMode> pixels;
+  std::optional<ColourDepth> colours;
+};
+// "quarter", "half", "sixel", "kitty", "iterm2", or their first letters.
+std::optional<PixelMode> pixelModeNamed(std::string_view name);
+// "16", "256", "24bit".
+std::optional<ColourDepth> colourDepthNamed(std::string_view name);
+TerminalAbilities chosenAbilities(const TerminalAnswers& answers, const PictureChoice& choice);
 
 // Pictures in a terminal graphics protocol (sixel, kitty, iTerm2) through
 // libchafa, which knows each protocol and dithers for sixel's palette.

@@ -34,6 +34,9 @@ constexpr const char* usage =
     "  --loops N        play N passes, then end; 0 plays for ever (the default)\n"
     "  --speed FACTOR   play FACTOR times as fast: 2 for double speed, 0.5 for half\n"
     "  --status         show the frame, the frame count and the rate below the picture\n"
+    "  -p, --pixelation=quarter|half|sixel|kitty|iterm2 (or q h s k i)\n"
+    "                   how to draw, where the terminal's answer is wrong\n"
+    "  --colors=16|256|24bit  the colours of the block symbols\n"
     "  --info           print the animation's type, size, frames and speed\n"
     "  --raw            write every frame, the ring frame last, as RGB24 rows to standard output\n"
     "  --version        print the version\n"
@@ -113,7 +116,8 @@ int main(int argc, char** argv) {
       value = arg.substr(equals + 1);
       joined = true;
     }
-    if (!optionsEnded && (name == "--loops" || name == "--speed")) {
+    if (!optionsEnded && (name == "--loops" || name == "--speed" || name == "--pixelation" || name == "-p" ||
+                          name == "--colors")) {
       if (!joined) {
         if (i + 1 == argc) return commandLineProblem("option '" + name + "' needs a value");
         value = argv[++i];
@@ -123,6 +127,12 @@ int main(int argc, char** argv) {
       }
       if (name == "--speed" && !parseSpeed(value, options.speed)) {
         return commandLineProblem("--speed takes a factor from 0.01 to 100, not '" + value + "'");
+      }
+      if ((name == "--pixelation" || name == "-p") && !(options.picture.pixels = quickfli::pixelModeNamed(value))) {
+        return commandLineProblem("--pixelation takes quarter, half, sixel, kitty or iterm2, not '" + value + "'");
+      }
+      if (name == "--colors" && !(options.picture.colours = quickfli::colourDepthNamed(value))) {
+        return commandLineProblem("--colors takes 16, 256 or 24bit, not '" + value + "'");
       }
     } else if (!optionsEnded && (arg == "--once" || arg == "--info" || arg == "--raw")) {
       mode = arg.substr(2);
@@ -139,6 +149,18 @@ int main(int argc, char** argv) {
     }
   }
   if (!unknownOptions.empty()) return commandLineProblem("unrecognized option '" + unknownOptions.front() + "'");
+  // The same choices from the environment, which the picker passes on as it is.
+  if (const char* pixelation = std::getenv("QUICKFLI_PIXELATION"); pixelation && *pixelation && !options.picture.pixels) {
+    if (!(options.picture.pixels = quickfli::pixelModeNamed(pixelation))) {
+      return commandLineProblem(std::string("QUICKFLI_PIXELATION=") + pixelation +
+                                " is none of quarter, half, sixel, kitty and iterm2");
+    }
+  }
+  if (const char* colors = std::getenv("QUICKFLI_COLORS"); colors && *colors && !options.picture.colours) {
+    if (!(options.picture.colours = quickfli::colourDepthNamed(colors))) {
+      return commandLineProblem(std::string("QUICKFLI_COLORS=") + colors + " is none of 16, 256 and 24bit");
+    }
+  }
   if (files.empty()) return commandLineProblem("missing file operand");
   if (files.size() > 1) return commandLineProblem("extra operand '" + files[1] + "'");
   const bool playing = mode == "play" || mode == "once";

@@ -66,7 +66,7 @@ KeyAction actionOf(const KeyString& key) {
 class Playback {
  public:
   Playback(fli::Decoder& decoder, const PlayOptions& options)
-      : decoder_(decoder), options_(options), abilities_(detectAbilities(screen_.answers())),
+      : decoder_(decoder), options_(options), abilities_(chosenAbilities(screen_.answers(), options.picture)),
         renderer_(makeRenderer(abilities_)),
         schedule_(Clock::now(), options.speed) {
     // The terminal keeps no image of ours once we are done, however we end.

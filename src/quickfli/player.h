@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "fli/fli_decoder.h"
+#include "quickfli/chafa_renderer.h"
 
 namespace movirak::quickfli {
 
@@ -13,6 +14,8 @@ struct PlayOptions {
   double speed = 1.0;
   // A line below the picture with the frame, the frame count and the rate.
   bool status = false;
+  // How to draw, where the user says so.
+  PictureChoice picture;
   // Told, after each frame, the offset before which the file is read no more
   // until the animation comes round again.
   std::function<void(std::size_t offset)> framesBehind;

@@ -6,10 +6,10 @@
 
 namespace movirak::quickfli {
 
-// Pictures as quadrant block symbols in text cells, drawn as a diff.
+// Pictures as quadrant or half block symbols in text cells, drawn as a diff.
 class SymbolRenderer final : public PictureRenderer {
  public:
-  explicit SymbolRenderer(ColourDepth depth) : blocks_(depth), painter_(depth) {}
+  explicit SymbolRenderer(ColourDepth depth, bool halves = false) : blocks_(depth, halves), painter_(depth) {}
 
   void place(const CellArea& area, int, int) override {
     blocks_.place(area.columns, area.rows);

@@ -183,6 +183,51 @@ TEST(PlayerTerminal, GraphicsProtocolsWhereTheTerminalHasThem) {
   }
 }
 
+// The user's word over the terminal's: half blocks (▀ and ▄) only, a protocol the
+// name does not suggest, fewer colours than COLORTERM says; from the
+// command line or, as the picker passes it on, the environment.
+TEST(PlayerTerminal, PixelationAndColoursAsTheUserSays) {
+  TempDir dir;
+  std::vector<fli::Picture> frames = demo::bouncingBall();
+  frames.resize(3);
+  writeFile(dir, "BALL.FLI", fli::encodeFli(frames, 2));
+  const std::string quadrants[] = {"\u2596", "\u2597", "\u2598", "\u2599", "\u259a", "\u259b", "\u259c",
+                                   "\u259d", "\u259e", "\u259f", "\u258c", "\u2590"};
+  const struct {
+    std::vector<std::string> arguments;
+    std::map<std::string, std::string> environment;
+    std::string shows, neverShows;
+    bool halves;
+  } cases[] = {
+      {{"-p", "h"}, {}, "\u2580", "", true},
+      {{"--pixelation=half"}, {}, "\u2580", "", true},
+      {{}, {{"QUICKFLI_PIXELATION", "half"}}, "\u2580", "", true},
+      {{"--pixelation=kitty"}, {{"TERM", "xterm"}}, "\x1b_Ga=T", "\u2580", false},
+      {{"--colors=16"}, {{"COLORTERM", "truecolor"}}, "\x1b[?2026l", "8;2;", false},
+      {{}, {{"QUICKFLI_COLORS", "24bit"}, {"TERM", "xterm"}}, "8;2;", "", false},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.end(), {"--once", "BALL.FLI"});
+    SCOPED_TRACE(arguments.front());
+    auto p = startPlayer(dir, arguments, c.environment);
+    expectRestored(*p, 0);
+    const std::string drawn = afterTheQuestions(p->takeOutput());
+    EXPECT_NE(drawn.find(c.shows), std::string::npos);
+    if (!c.neverShows.empty()) {
+      EXPECT_EQ(drawn.find(c.neverShows), std::string::npos);
+    }
+    if (c.halves) {
+      for (const std::string& glyph : quadrants) EXPECT_EQ(drawn.find(glyph), std::string::npos) << glyph;
+    }
+  }
+  const std::map<std::string, std::string> env = {{"PATH", "/usr/bin:/bin"}};
+  const auto wrong = testing::runProcess(player, {"-p", "x", "BALL.FLI"}, dir.path().string(), env);
+  EXPECT_EQ(wrong.exitCode, 2);
+  EXPECT_EQ(wrong.errors, "quickfli: --pixelation takes quarter, half, sixel, kitty or iterm2, not 'x'\n"
+                          "Try 'quickfli --help' for more information.\n");
+}
+
 // A scripted terminal answers the player's questions: what it says picks
 // the protocol and the colours, whatever its name suggests; its answers are
 // never keys, and one that comes late neither ends the playing nor reaches
@@ -745,6 +790,7 @@ TEST(PickerPlays, AStopSentToThePickerStopsTheWholeRun) {
   EXPECT_TRUE(p.waitUntil([&](EmulatedTerminal&) { return std::all_of(run.begin(), run.end(), stopped); }))
       << "the interpreter and the player stop too";
   EXPECT_FALSE(p.screen().altScreen()) << "the player handed the terminal back";
+  // The shell's "read" has its line only if the terminal is cooked again.
   p.send("\r");
   ASSERT_TRUE(p.waitUntil(drawing)) << "playing goes on after fg: " << dump(p.screen());
   ASSERT_TRUE(session.freshMenuAfter("x")) << dump(p.screen());
