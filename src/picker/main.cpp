@@ -50,6 +50,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "movirak: unexpected argument %s\n%s", argv[1], usage);
     return 2;
   }
+  // Nothing is drawn where it cannot be seen.
+  constexpr int noTerminal = 3;
+  if (!isatty(STDOUT_FILENO)) {
+    std::fputs("movirak: the menu needs a terminal on standard output\n", stderr);
+    return noTerminal;
+  }
+  if (const char* term = std::getenv("TERM"); term && std::string_view(term) == "dumb") {
+    std::fputs("movirak: TERM=dumb names a terminal that cannot show the menu; set TERM to the terminal's own name\n",
+               stderr);
+    return noTerminal;
+  }
   setenv(waitOnProblemVariable, "1", 1);
   int endingSignal = 0;
   std::string reason;

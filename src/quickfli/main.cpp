@@ -192,6 +192,11 @@ int main(int argc, char** argv) {
                  stderr);
       return noTerminal;
     }
+    if (const char* term = std::getenv("TERM"); term && std::string_view(term) == "dumb") {
+      std::fputs("quickfli: TERM=dumb names a terminal that cannot show pictures; set TERM to the terminal's own "
+                 "name\n", stderr);
+      return noTerminal;
+    }
     options.framesBehind = [&file](std::size_t offset) { file.releaseBefore(offset); };
     // The file cut short while it plays takes its mapped pages with it.
     signal_bridge::guardMapping(file.bytes().data(), file.bytes().size(),

@@ -68,6 +68,36 @@ TEST(CommandLines, AFailedWriteOfTheOutputIsAnError) {
   }
 }
 
+// Where nothing could be seen, nothing is drawn: a status of its own.
+TEST(CommandLines, NoTerminalOrADumbOneIsSaidSo) {
+  TempDir dir;
+  testing::runProcess(binDir + "/movirak-demo", {"."}, dir.path().string(), environment);
+  const auto piped = testing::runProcess(binDir + "/movirak", {}, dir.path().string(), environment);
+  EXPECT_EQ(piped.exitCode, 3);
+  EXPECT_EQ(piped.errors, "movirak: the menu needs a terminal on standard output\n");
+  EXPECT_EQ(piped.output, "");
+  const struct {
+    std::string program, argument, message;
+  } dumb[] = {
+      {"movirak", "", "movirak: TERM=dumb names a terminal that cannot show the menu"},
+      {"quickfli", "CYCLE.FLI", "quickfli: TERM=dumb names a terminal that cannot show pictures"},
+  };
+  for (const auto& c : dumb) {
+    testing::LaunchOptions options;
+    options.program = binDir + "/" + c.program;
+    if (!c.argument.empty()) options.arguments = {c.argument};
+    options.workingDirectory = dir.path().string();
+    options.environment["TERM"] = "dumb";
+    testing::PtyProcess p(options);
+    const auto status = p.waitExit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(WEXITSTATUS(*status), 3) << c.program;
+    const std::string output = p.takeOutput();
+    EXPECT_NE(output.find(c.message), std::string::npos) << output;
+    EXPECT_EQ(output.find('\x1b'), std::string::npos) << "nothing drawn";
+  }
+}
+
 // A wrong argument is answered before the terminal is taken: only the usage
 // reaches it, and its settings stay as they were.
 TEST(CommandLines, PickerUsageLeavesTheTerminalAlone) {
