@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <utility>
 
 #include "base/process.h"
@@ -23,7 +24,9 @@ constexpr std::string_view childModesOff = "\x1b[?1049l\x1b[?2026l\x1b[0m";
 
 TerminalPainter makePainter(const Terminal& terminal) {
   const Terminal::Size size = terminal.size();
-  return TerminalPainter(colourDepthFromEnvironment(), size.rows, size.columns);
+  // NO_COLOR, set and not empty, asks every program for no colour at all.
+  const char* noColour = std::getenv("NO_COLOR");
+  return TerminalPainter(colourDepthFromEnvironment(), size.rows, size.columns, !(noColour && *noColour));
 }
 
 }  // namespace

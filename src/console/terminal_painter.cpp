@@ -30,7 +30,8 @@ void appendNumber(std::string& out, int value) { out += std::to_string(value); }
 
 }  // namespace
 
-TerminalPainter::TerminalPainter(ColourDepth depth, int terminalRows, int terminalColumns) : depth_(depth) {
+TerminalPainter::TerminalPainter(ColourDepth depth, int terminalRows, int terminalColumns, bool colour)
+    : depth_(depth), colour_(colour) {
   resize(terminalRows, terminalColumns);
 }
 
@@ -45,6 +46,16 @@ std::string_view TerminalPainter::takeOverSequence() { return "\x1b[?7l"; }
 
 std::string TerminalPainter::paint(const TextConsole& console) {
   std::string out;
+  if (!colour_) {
+    std::array<int, 8> count{};
+    for (int row = 1; row <= TextConsole::rows; ++row) {
+      for (int column = 1; column <= TextConsole::columns; ++column) ++count[(console.cell(row, column).attribute >> 4) & 7];
+    }
+    const int ground = static_cast<int>(std::max_element(count.begin(), count.end()) - count.begin());
+    // Another ground changes which cells are in reverse: all are drawn anew.
+    if (ground != ground_) valid_ = false;
+    ground_ = ground;
+  }
   if (!valid_) {
     // Blank the whole terminal in its own colours; the model's area is then
     // drawn over it cell by cell.
@@ -120,9 +131,22 @@ void TerminalPainter::appendColour(std::string& out, int vgaColour, bool foregro
 }
 
 void TerminalPainter::setPen(std::string& out, std::uint8_t attribute) {
-  const int foreground = attribute & 0x0f;
-  const int background = (attribute >> 4) & 0x07;
+  int foreground = attribute & 0x0f;
+  int background = (attribute >> 4) & 0x07;
   const bool blink = attribute & 0x80;
+  if (!colour_) {
+    // Bold for a bright colour, reverse video off the ground; set afresh each time.
+    const bool bold = foreground >= 8;
+    const bool reverse = background != ground_;
+    if (pen_.known && pen_.foreground == bold && pen_.background == reverse && pen_.blink == blink) return;
+    out += "\x1b[0";
+    if (bold) out += ";1";
+    if (blink) out += ";5";
+    if (reverse) out += ";7";
+    out += 'm';
+    pen_ = Pen{bold, reverse, blink, true};
+    return;
+  }
   if (pen_.known && pen_.foreground == foreground && pen_.background == background && pen_.blink == blink) {
     return;
   }

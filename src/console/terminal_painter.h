@@ -15,8 +15,10 @@ namespace movirak {
 class TerminalPainter {
  public:
   // The 16 VGA colours go out as exact 24-bit values in true colour, as the
-  // 16 ANSI colours otherwise (256 colours add nothing to them).
-  TerminalPainter(ColourDepth depth, int terminalRows, int terminalColumns);
+  // 16 ANSI colours otherwise (256 colours add nothing to them). Without
+  // colour (NO_COLOR), a cell on another background than most of the
+  // screen's is in reverse video, a bright one bold.
+  TerminalPainter(ColourDepth depth, int terminalRows, int terminalColumns, bool colour = true);
 
   // A new terminal size, or another program wrote to it: nothing shown is
   // trusted any more.
@@ -42,6 +44,8 @@ class TerminalPainter {
   void appendColour(std::string& out, int vgaColour, bool foreground) const;
 
   ColourDepth depth_;
+  bool colour_;
+  int ground_ = 0;  // without colour: the background most cells have
   int rows_;
   int columns_;
   bool valid_ = false;

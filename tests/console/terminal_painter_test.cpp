@@ -216,3 +216,52 @@ TEST(ColourDepth, AsTheTerminalAdvertisesIt) {
 
 }  // namespace
 }  // namespace movirak
+
+namespace movirak {
+namespace {
+
+// NO_COLOR: no colour at all; what stands on another background than the
+// screen's own (the bar) is in reverse video, bright text bold, blink kept.
+TEST(TerminalPainter, WithoutColourTheBarIsInReverseVideo) {
+  TextConsole console;
+  console.setColour(7, 1);
+  console.clearScreen();
+  console.locate(3, 1);
+  console.printText("PLAIN", Ending::none);
+  console.setColour(15, 4);
+  console.locate(3, 15);
+  console.printText("BAR", Ending::none);
+  console.setColour(23, 1);
+  console.locate(5, 1);
+  console.printText("BLINK", Ending::none);
+  TerminalPainter painter(ColourDepth::truecolor, 25, 80, false);
+  const std::string bytes = painter.paint(console);
+  EXPECT_EQ(bytes.find("38;"), std::string::npos);
+  EXPECT_EQ(bytes.find("48;"), std::string::npos);
+  testing::EmulatedTerminal terminal(25, 80);
+  terminal.feed(bytes);
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      ASSERT_EQ(terminal.exactColour(row, column, true), -1) << row << "," << column;
+      ASSERT_EQ(terminal.exactColour(row, column, false), -1) << row << "," << column;
+    }
+  }
+  EXPECT_EQ(terminal.rowText(3).substr(0, 17), "PLAIN         BAR");
+  EXPECT_FALSE(terminal.reverse(3, 1));
+  EXPECT_TRUE(terminal.reverse(3, 15));
+  EXPECT_TRUE(terminal.reverse(3, 17));
+  EXPECT_FALSE(terminal.reverse(3, 18));
+  EXPECT_TRUE(terminal.blink(5, 1));
+  EXPECT_FALSE(terminal.reverse(5, 1));
+  // The bar moves: only the cells that changed are drawn again.
+  console.setColour(7, 1);
+  console.locate(3, 15);
+  console.printText("BAR", Ending::none);
+  const std::string moved = painter.paint(console);
+  EXPECT_LT(moved.size(), 40u) << moved;
+  terminal.feed(moved);
+  EXPECT_FALSE(terminal.reverse(3, 15));
+}
+
+}  // namespace
+}  // namespace movirak

@@ -582,6 +582,29 @@ TEST(PickerTerminal, SuspendAndResumeUnderAJobControlShell) {
   EXPECT_EQ(session.tools.read("after"), session.tools.read("before"));
 }
 
+// NO_COLOR: the screens without colour, the bar in reverse video.
+TEST(PickerTerminal, NoColorDrawsTheBarInReverseVideo) {
+  PickerSession session;
+  session.addFiles({"ONE.FLI", "TWO.FLI"});
+  LaunchOptions options;
+  options.environment["COMSPEC"] = session.recordingComspec();
+  options.environment["NO_COLOR"] = "1";
+  options.environment["COLORTERM"] = "truecolor";
+  PtyProcess& p = session.start(options);
+  ASSERT_TRUE(p.waitUntil([](EmulatedTerminal& t) {
+    return t.rowText(1).find("M O V I R A K") != std::string::npos && t.reverse(3, 1) && !t.cursorVisible();
+  })) << dump(p.screen());
+  EXPECT_EQ(p.screen().rowText(3).substr(0, 17), "ONE           TWO");
+  EXPECT_FALSE(p.screen().reverse(3, 15));
+  EXPECT_EQ(p.screen().exactColour(3, 1, false), -1) << "no colour, only reverse video";
+  p.send("\x1b[C");
+  ASSERT_TRUE(p.waitUntil([](EmulatedTerminal& t) { return t.reverse(3, 15) && !t.reverse(3, 1); }))
+      << dump(p.screen());
+  EXPECT_EQ(p.takeOutput().find("38;2;"), std::string::npos);
+  p.send("\x1b");
+  ASSERT_TRUE(p.waitExit().has_value());
+}
+
 TEST(PickerTerminal, CtrlCIsAKeyNotASignal) {
   PickerSession session;
   session.addFiles({"ONE.FLI", "TWO.FLI"});

@@ -122,6 +122,7 @@ long EmulatedTerminal::exactColour(int row, int column, bool foreground) const {
 }
 int EmulatedTerminal::background(int row, int column) const { return colours(row, column).background; }
 bool EmulatedTerminal::blink(int row, int column) const { return colours(row, column).blink; }
+bool EmulatedTerminal::reverse(int row, int column) const { return screenCell(screen_, row, column).attrs.reverse != 0; }
 
 Cell EmulatedTerminal::cell(int row, int column) const {
   const VTermScreenCell screenCellValue = screenCell(screen_, row, column);

@@ -36,6 +36,7 @@ class EmulatedTerminal {
   // plus 0x1000000 for a palette colour, else packed RGB.
   long exactColour(int row, int column, bool foreground) const;
   bool blink(int row, int column) const;
+  bool reverse(int row, int column) const;
 
   bool cursorVisible() const { return cursorVisible_; }
   int cursorRow() const;
