@@ -28,7 +28,8 @@ constexpr const char* usage =
     "Keys: arrows, Home and End move the bar; Enter plays; Esc ends.\n"
     "\n"
     "Environment: COMSPEC (the command interpreter), COLORTERM (truecolor or\n"
-    "24bit for exact colours), TERM, ESCDELAY (milliseconds a lone Esc waits).\n"
+    "24bit for exact colours), TERM, NO_COLOR (no colour, the bar in reverse\n"
+    "video), ESCDELAY (milliseconds a lone Esc waits).\n"
     "\n"
     "See movirak(1) for the names it lists and why.\n";
 
