@@ -100,6 +100,14 @@ class PickerSession {
 // 20-22 cleared away, and the bottom-right cell blue. Rows are painted top
 // to bottom, so once the boxes are gone only names below row 22 can still be
 // on their way; a test that looks there waits for them.
+// True when some row of the screen holds text.
+inline bool shows(const EmulatedTerminal& screen, const std::string& text) {
+  for (int row = 1; row <= screen.rows(); ++row) {
+    if (screen.rowText(row).find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
 inline bool menuShown(EmulatedTerminal& screen) {
   const int lastRow = std::min(screen.rows(), 25), lastColumn = std::min(screen.columns(), 80);
   const auto boxAt = [&](int row, int column) {

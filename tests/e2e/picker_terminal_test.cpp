@@ -562,12 +562,7 @@ TEST(PickerTerminal, SuspendAndResumeUnderAJobControlShell) {
   PtyProcess& p = *session.process;
   ASSERT_TRUE(p.waitUntil(menuShown)) << dump(p.screen());
   ASSERT_EQ(kill(session.pickerPid(), SIGTSTP), 0);
-  ASSERT_TRUE(p.waitUntil([](EmulatedTerminal& t) {
-    for (int row = 1; row <= t.rows(); ++row) {
-      if (t.rowText(row).find("STOPPED") != std::string::npos) return true;
-    }
-    return false;
-  })) << dump(p.screen());
+  ASSERT_TRUE(p.waitUntil([](EmulatedTerminal& t) { return testing::shows(t, "STOPPED"); })) << dump(p.screen());
   EXPECT_EQ(session.tools.read("stopped"), session.tools.read("before")) << "cooked while stopped";
   EXPECT_TRUE(p.screen().cursorVisible());
   // fg: the menu is drawn afresh, and keys work again.

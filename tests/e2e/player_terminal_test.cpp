@@ -455,13 +455,8 @@ TEST(PlayerTerminal, SuspendAndResumeUnderAJobControlShell) {
   const auto children = p.descendants();
   ASSERT_EQ(children.size(), 1u);
   ASSERT_EQ(kill(children.front(), SIGTSTP), 0);
-  ASSERT_TRUE(p.waitUntil([](EmulatedTerminal& t) {
-    if (t.altScreen()) return false;
-    for (int row = 1; row <= t.rows(); ++row) {
-      if (t.rowText(row).find("STOPPED") != std::string::npos) return true;
-    }
-    return false;
-  })) << dump(p.screen());
+  ASSERT_TRUE(p.waitUntil([](EmulatedTerminal& t) { return !t.altScreen() && testing::shows(t, "STOPPED"); }))
+      << dump(p.screen());
   EXPECT_EQ(dir.read("stopped"), dir.read("before"));
   EXPECT_TRUE(p.screen().cursorVisible());
   p.send("\r");
@@ -649,15 +644,9 @@ TEST(PickerPlays, APlayerThatIsNotFoundIsSaidSoUntilEnter) {
   PtyProcess& p = session.start(options);
   ASSERT_TRUE(p.waitUntil(testing::menuShown)) << dump(p.screen());
   p.send("\r");
-  ASSERT_TRUE(p.waitUntil([](EmulatedTerminal& s) {
-    for (int row = 1; row <= s.rows(); ++row) {
-      if (s.rowText(row).find("Press Enter to go back.") != std::string::npos) return true;
-    }
-    return false;
-  })) << dump(p.screen());
-  bool said = false;
-  for (int row = 1; row <= p.screen().rows(); ++row) said |= p.screen().rowText(row).find("Bad command or file name") != std::string::npos;
-  EXPECT_TRUE(said) << dump(p.screen());
+  ASSERT_TRUE(p.waitUntil([](EmulatedTerminal& s) { return testing::shows(s, "Press Enter to go back."); }))
+      << dump(p.screen());
+  EXPECT_TRUE(testing::shows(p.screen(), "Bad command or file name")) << dump(p.screen());
   ASSERT_TRUE(session.freshMenuAfter("\r")) << dump(p.screen());
   p.send("\x1b");
   const auto status = p.waitExit();
@@ -775,12 +764,7 @@ TEST(PickerPlays, AStopSentToThePickerStopsTheWholeRun) {
   const std::vector<pid_t> run = p.descendants();
   ASSERT_EQ(run.size(), 3u) << "the picker, the interpreter and the player";
   ASSERT_EQ(kill(session.pickerPid(), SIGTSTP), 0);
-  ASSERT_TRUE(p.waitUntil([](EmulatedTerminal& t) {
-    for (int row = 1; row <= t.rows(); ++row) {
-      if (t.rowText(row).find("STOPPED") != std::string::npos) return true;
-    }
-    return false;
-  })) << dump(p.screen());
+  ASSERT_TRUE(p.waitUntil([](EmulatedTerminal& t) { return testing::shows(t, "STOPPED"); })) << dump(p.screen());
   const auto stopped = [](pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string line;
