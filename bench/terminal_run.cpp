@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -65,12 +66,21 @@ TerminalRun runInTerminal(const std::vector<std::string>& argv, const std::map<s
   close(slave);
   const auto seconds = [&](Clock::time_point t) { return std::chrono::duration<double>(t - start).count(); };
   std::string tail;  // the end of the last read, for a mark split across reads
+  std::string queryTail;  // the same for the device attributes query
   char buffer[1 << 16];
   while (true) {
     const ssize_t n = read(master, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;  // EIO: the program and its children have closed the terminal
     run.bytes += static_cast<std::size_t>(n);
+    // Answered as a plain terminal does, at once: a program that asks
+    // waits no longer than a real terminal makes it.
+    const std::string read(buffer, static_cast<std::size_t>(n));
+    const std::string asked = queryTail + read;
+    for (std::size_t at = asked.find("\x1b[c"); at != std::string::npos; at = asked.find("\x1b[c", at + 1)) {
+      [[maybe_unused]] const ssize_t answered = write(master, "\x1b[?1;2c", 7);
+    }
+    queryTail = asked.substr(asked.size() - std::min<std::size_t>(asked.size(), 2));
     if (mark.empty()) continue;
     std::string text = tail + std::string(buffer, static_cast<std::size_t>(n));
     for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + mark.size())) {

@@ -33,8 +33,10 @@ void writeFile(const TempDir& dir, const std::string& name, const std::vector<st
 }
 
 std::unique_ptr<PtyProcess> startPlayer(const TempDir& dir, std::vector<std::string> arguments,
-                                        std::map<std::string, std::string> environment = {}) {
+                                        std::map<std::string, std::string> environment = {},
+                                        bool terminalAnswers = true) {
   LaunchOptions options;
+  options.answersDeviceAttributes = terminalAnswers;
   options.program = player;
   options.arguments = std::move(arguments);
   options.workingDirectory = dir.path().string();
@@ -177,7 +179,7 @@ TEST(PlayerTerminal, GraphicsProtocolsWhereTheTerminalHasThem) {
     std::string introducer;
   } cases[] = {{"xterm-kitty", "\x1b_G"}, {"foot", "\x1bP"}};
   for (const auto& c : cases) {
-    auto p = startPlayer(dir, {"--once", "BALL.FLI"}, {{"TERM", c.term}});
+    auto p = startPlayer(dir, {"--once", "BALL.FLI"}, {{"TERM", c.term}}, false);
     expectRestored(*p, 0);
     EXPECT_NE(afterTheQuestions(p->takeOutput()).find(c.introducer), std::string::npos) << c.term;
   }
@@ -249,7 +251,7 @@ TEST(PlayerTerminal, TheTerminalIsAskedAndItsAnswersChooseThePicture) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto p = startPlayer(dir, {"BALL.FLI"}, {{"TERM", c.term}});
+    auto p = startPlayer(dir, {"BALL.FLI"}, {{"TERM", c.term}}, false);
     std::string seen;
     ASSERT_TRUE(p->waitUntil([&](EmulatedTerminal&) { return (seen += p->takeOutput()).find("\x1b[c") != std::string::npos; }));
     p->send(c.answer);

@@ -23,7 +23,8 @@ using Clock = std::chrono::steady_clock;
 
 }  // namespace
 
-PtyProcess::PtyProcess(const LaunchOptions& options) : screen_(options.rows, options.columns) {
+PtyProcess::PtyProcess(const LaunchOptions& options)
+    : screen_(options.rows, options.columns), answersDeviceAttributes_(options.answersDeviceAttributes) {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(options.rows);
   size.ws_col = static_cast<unsigned short>(options.columns);
@@ -131,8 +132,17 @@ bool PtyProcess::pump(std::chrono::milliseconds timeout) {
   char buffer[65536];
   const ssize_t n = read(master_, buffer, sizeof buffer);
   if (n > 0) {
-    screen_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
-    recent_.append(buffer, static_cast<std::size_t>(n));
+    const std::string_view bytes(buffer, static_cast<std::size_t>(n));
+    screen_.feed(bytes);
+    recent_.append(bytes);
+    if (answersDeviceAttributes_) {
+      constexpr std::string_view query = "\x1b[c";
+      const std::string seen = tail_ + std::string(bytes);
+      for (std::size_t at = seen.find(query); at != std::string::npos; at = seen.find(query, at + 1)) {
+        send("\x1b[?1;2c");
+      }
+      tail_ = seen.substr(seen.size() - std::min(seen.size(), query.size() - 1));
+    }
     return true;
   }
   // EIO: every slave descriptor is closed, the program and its children are gone.

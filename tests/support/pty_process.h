@@ -24,6 +24,9 @@ struct LaunchOptions {
   int columns = 80;
   // When set, standard input is a pipe holding these bytes instead of the terminal.
   std::optional<std::string> pipedInput;
+  // Answer the primary device attributes query as a plain VT100-like
+  // terminal does, at once; off, the terminal is silent, as some are.
+  bool answersDeviceAttributes = true;
 };
 
 // A program running in a pseudo-terminal whose output is fed into an
@@ -67,6 +70,8 @@ class PtyProcess {
   int slave_ = -1;
   pid_t pid_ = -1;
   bool exited_ = false;
+  bool answersDeviceAttributes_ = true;
+  std::string tail_;  // the last bytes read, for a query split across reads
   int status_ = 0;
   std::string recent_;
 };
