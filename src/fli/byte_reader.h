@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "fli/little_endian.h"
+
 namespace movirak::fli {
 
 // What is wrong with a damaged file, as one line for the user.
@@ -25,7 +27,7 @@ class ByteReader {
   std::int8_t s8() { return static_cast<std::int8_t>(u8()); }
   std::uint16_t u16() {
     need(2);
-    const auto value = static_cast<std::uint16_t>(bytes_[position_] | (bytes_[position_ + 1] << 8));
+    const std::uint16_t value = getU16(bytes_, position_);
     position_ += 2;
     return value;
   }
@@ -47,12 +49,5 @@ class ByteReader {
   std::size_t position_ = 0;
 };
 
-inline std::uint16_t readU16(std::span<const std::uint8_t> b, std::size_t at) {
-  return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
-}
-inline std::uint32_t readU32(std::span<const std::uint8_t> b, std::size_t at) {
-  return static_cast<std::uint32_t>(b[at] | (b[at + 1] << 8) | (b[at + 2] << 16)) |
-         (static_cast<std::uint32_t>(b[at + 3]) << 24);
-}
 
 }  // namespace movirak::fli

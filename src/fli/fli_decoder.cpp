@@ -5,6 +5,7 @@
 
 #include "fli/byte_reader.h"
 #include "fli/chunk_decoders.h"
+#include "fli/little_endian.h"
 
 namespace movirak::fli {
 
@@ -53,21 +54,21 @@ Header parseHeader(std::span<const std::uint8_t> file) {
   if (file.size() < headerSize) throw DecodeError("not an FLI or FLC animation (too short for a header)");
   const std::span<const std::uint8_t> bytes = file;
   Header h;
-  const std::uint16_t magic = readU16(bytes, 4);
+  const std::uint16_t magic = getU16(bytes, 4);
   if (magic != static_cast<std::uint16_t>(FileType::fli) && magic != static_cast<std::uint16_t>(FileType::flc)) {
     if (const char* kind = otherKind(magic)) throw DecodeError(std::string(kind) + ", which this player cannot show");
     throw DecodeError("not an FLI or FLC animation");
   }
   h.type = static_cast<FileType>(magic);
-  h.fileSize = readU32(bytes, 0);
-  h.frames = readU16(bytes, 6);
-  h.width = readU16(bytes, 8);
-  h.height = readU16(bytes, 10);
-  h.depth = readU16(bytes, 12);
+  h.fileSize = getU32(bytes, 0);
+  h.frames = getU16(bytes, 6);
+  h.width = getU16(bytes, 8);
+  h.height = getU16(bytes, 10);
+  h.depth = getU16(bytes, 12);
   if (h.depth == 0) h.depth = 8;
-  h.speed = h.type == FileType::fli ? readU16(bytes, 16) : readU32(bytes, 16);
-  h.aspectX = readU16(bytes, 38);
-  h.aspectY = readU16(bytes, 40);
+  h.speed = h.type == FileType::fli ? getU16(bytes, 16) : getU32(bytes, 16);
+  h.aspectX = getU16(bytes, 38);
+  h.aspectY = getU16(bytes, 40);
   if (h.depth == 15 || h.depth == 16) throw DecodeError("a high-colour (FLH) animation, which this player cannot show");
   if (h.depth == 24) throw DecodeError("a true-colour (FLT) animation, which this player cannot show");
   if (h.depth != 8) throw DecodeError("has " + std::to_string(h.depth) + " bits a pixel; only 8 are played");
@@ -128,8 +129,8 @@ bool Decoder::decodeFrameAt(std::size_t offset) {
       problem_ = frameName(number, header_.frames) + " is cut short";
       return false;
     }
-    const std::uint32_t size = readU32(bytes, offset);
-    const std::uint16_t type = readU16(bytes, offset + 4);
+    const std::uint32_t size = getU32(bytes, offset);
+    const std::uint16_t type = getU16(bytes, offset + 4);
     const bool isFrame = type == static_cast<std::uint16_t>(ChunkType::frame);
     const std::size_t available = bytes.size() - offset;
     if (size < (isFrame ? frameHeaderSize : chunkHeaderSize)) {
@@ -143,11 +144,11 @@ bool Decoder::decodeFrameAt(std::size_t offset) {
     if (isFrame) break;
     offset += size;
   }
-  const std::uint32_t frameSize = readU32(bytes, offset);
+  const std::uint32_t frameSize = getU32(bytes, offset);
   // Whether a missing pad byte was all it lacked shows when its chunks are read.
   const auto frame = bytes.subspan(offset, std::min<std::size_t>(frameSize, bytes.size() - offset));
-  const std::uint16_t chunks = readU16(frame, 6);
-  const std::uint16_t frameDelay = readU16(frame, 8);
+  const std::uint16_t chunks = getU16(frame, 6);
+  const std::uint16_t frameDelay = getU16(frame, 8);
   // Keep the last good picture, so that a damaged frame leaves it; the copy
   // reuses its memory from frame to frame.
   backup_ = picture_;
@@ -155,8 +156,8 @@ bool Decoder::decodeFrameAt(std::size_t offset) {
     std::size_t at = frameHeaderSize;
     for (std::uint16_t c = 0; c < chunks; ++c) {
       if (frame.size() - at < chunkHeaderSize) throw DecodeError("has more chunks than fit in it");
-      const std::uint32_t size = readU32(frame, at);
-      const std::uint16_t type = readU16(frame, at + 4);
+      const std::uint32_t size = getU32(frame, at);
+      const std::uint16_t type = getU16(frame, at + 4);
       if (size < chunkHeaderSize || size > frame.size() - at) throw DecodeError("has a chunk whose size runs past it");
       applyChunk(type, frame.subspan(at + chunkHeaderSize, size - chunkHeaderSize));
       at += size;

@@ -135,7 +135,7 @@ TEST(MalformedFiles, DamagedFrameLeavesTheLastGoodPicture) {
   // The same file with its ring frame replaced by a damaged one.
   Bytes cut = bytes;
   std::size_t at = 128;
-  for (int i = 0; i < 2; ++i) at += readU32(cut, at);
+  for (int i = 0; i < 2; ++i) at += getU32(cut, at);
   cut.resize(at);
   cut.insert(cut.end(), bad.begin(), bad.end());
   Decoder damaged(cut);

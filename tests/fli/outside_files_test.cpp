@@ -8,6 +8,7 @@
 
 #include "fli/byte_reader.h"
 #include "fli/fli_decoder.h"
+#include "fli/little_endian.h"
 #include "fli/rgb_frames.h"
 
 namespace movirak::fli {
@@ -54,16 +55,16 @@ struct Quirks {
 
 Quirks quirksOf(const std::vector<std::uint8_t>& file) {
   Quirks quirks;
-  const std::size_t width = readU16(file, 8);
+  const std::size_t width = getU16(file, 8);
   std::size_t at = headerSize;
   while (file.size() - at >= frameHeaderSize) {
-    const std::uint32_t size = readU32(file, at);
+    const std::uint32_t size = getU32(file, at);
     if (size > file.size() - at) quirks.lastPadByteMissing = true;
     const auto frame = std::span(file).subspan(at, std::min<std::size_t>(size, file.size() - at));
     std::size_t c = frameHeaderSize;
-    for (std::uint16_t n = readU16(frame, 6); n > 0; --n) {
-      const std::uint32_t chunkSize = readU32(frame, c);
-      if (readU16(frame, c + 4) == static_cast<std::uint16_t>(ChunkType::deltaFli) &&
+    for (std::uint16_t n = getU16(frame, 6); n > 0; --n) {
+      const std::uint32_t chunkSize = getU32(frame, c);
+      if (getU16(frame, c + 4) == static_cast<std::uint16_t>(ChunkType::deltaFli) &&
           hasDeltaPacketAtTheEdge(frame.subspan(c + chunkHeaderSize, chunkSize - chunkHeaderSize), width)) {
         quirks.deltaPastTheEdge = true;
       }
