@@ -1,6 +1,7 @@
 #include "quickfli/symbol_painter.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <string_view>
@@ -100,8 +101,15 @@ char* SymbolPainter::putCell(char* p, const BlockCell& cell) {
     return (way.foreground >= 0 && way.foreground != pen_.foreground) +
            (way.background >= 0 && way.background != pen_.background);
   };
-  // Fewer colour changes win; on a tie, the narrower glyph (a blank is one byte).
-  const Way& way = changes(ways[1]) < changes(ways[0]) ? ways[1] : ways[0];
+  // Many fonts leave a gap around block glyphs, where the background shows:
+  // so the background is the colour of most of the cell, and a cell of one
+  // colour is a blank. Only a half-and-half cell may go either way, and
+  // fewer colour changes win.
+  const int firstQuadrants = std::popcount(static_cast<unsigned>(cell.mask));
+  const Way& way = cell.mask == 15 || firstQuadrants == 1 ? ways[0]
+                   : firstQuadrants == 3                  ? ways[1]
+                   : changes(ways[1]) < changes(ways[0])  ? ways[1]
+                                                          : ways[0];
   const bool setForeground = way.foreground >= 0 && way.foreground != pen_.foreground;
   const bool setBackground = way.background >= 0 && way.background != pen_.background;
   if (setForeground || setBackground) {

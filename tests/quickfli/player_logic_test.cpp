@@ -136,11 +136,29 @@ TEST(SymbolPainter, WritesOnlyTheCellsThatChangeAndShowsThemExactly) {
 
 TEST(SymbolPainter, TheInverseSymbolOrTheColourThatShowsSavesColourChanges) {
   SymbolPainter painter(ColourDepth::indexed256);
-  painter.place(4, 1, 1, 1);
+  painter.place(3, 1, 1, 1);
   // Top half red over blue; then the bottom half red over blue, which is
   // the top half blue over red: the pen already has both, swapped.
-  const std::string out(painter.paint({{3, 196, 21}, {3, 21, 196}, {15, 21, 21}, {15, 196, 196}}));
-  EXPECT_EQ(out, "\x1b[1H\x1b[38;5;196;48;5;21m\u2580\u2584 \u2588") << "no colour change after the first";
+  const std::string out(painter.paint({{3, 196, 21}, {3, 21, 196}, {15, 21, 21}}));
+  EXPECT_EQ(out, "\x1b[1H\x1b[38;5;196;48;5;21m\u2580\u2584 ") << "no colour change after the first";
+}
+
+// Fonts that leave a gap around block glyphs show the background there: a
+// cell of one colour is a blank in it, never a full block, and in a cell
+// split three to one the three are the background.
+TEST(SymbolPainter, TheBackgroundIsWhatMostOfTheCellIs) {
+  SymbolPainter painter(ColourDepth::indexed256);
+  painter.place(3, 1, 1, 1);
+  // Red pen from the first cell; a red cell is still no full block.
+  const std::string uniform(painter.paint({{1, 196, 21}, {15, 196, 196}, {7, 196, 21}}));
+  EXPECT_EQ(uniform.find("\u2588"), std::string::npos) << uniform;
+  testing::EmulatedTerminal terminal(1, 3);
+  terminal.feed(uniform);
+  EXPECT_EQ(terminal.glyph(1, 1), "\u2598") << "one quadrant red on blue";
+  EXPECT_EQ(terminal.background(1, 1), 100 + 21) << "blue is the ground of the one-to-three cell";
+  EXPECT_EQ(terminal.glyph(1, 2), " ");
+  EXPECT_EQ(terminal.glyph(1, 3), "\u2597") << "three red quadrants: red ground, one blue quadrant";
+  EXPECT_EQ(terminal.background(1, 3), 100 + 196);
 }
 
 TEST(SymbolPainter, IndexedColoursUseTheTerminalsPalette) {
