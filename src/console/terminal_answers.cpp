@@ -29,6 +29,7 @@ std::string_view terminalQueries() {
   return "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"
          "\x1b[48:2:1:2:3m\x1bP$qm\x1b\\\x1b[0m"
          "\x1b[16t"
+         "\x1b[?1049$p"
          "\x1b[c";
 }
 
@@ -51,6 +52,10 @@ void takeAnswer(TerminalAnswers& answers, const TerminalReply& reply) {
     answers.directColour = body.find("48:2:1:2:3") != std::string_view::npos ||
                            body.find("48:2::1:2:3") != std::string_view::npos ||
                            body.find("48;2;1;2;3") != std::string_view::npos;
+  } else if (reply.kind == '[' && body.rfind("?1049;", 0) == 0 && body.size() == 9 && body.substr(7) == "$y") {
+    // DECRPM: 1 set, 3 set for good; 0 not known, 2 reset, 4 reset for good.
+    const char state = body[6];
+    answers.alternateScreen = state == '1' || state == '3' ? TerminalAnswers::Known::yes : TerminalAnswers::Known::no;
   } else if (reply.kind == '[' && body.size() > 2 && body.rfind("6;", 0) == 0 && body.back() == 't') {
     const std::vector<int> size = numbersOf(body.substr(2, body.size() - 3));
     if (size.size() == 2 && size[0] > 0 && size[1] > 0) {

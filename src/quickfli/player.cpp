@@ -37,6 +37,9 @@ class PlayerTerminal {
     // What the terminal can show, from itself, within a bound a silent one costs.
     asked_ = session_.ask(terminalQueries(), std::chrono::milliseconds(100), isLastAnswer);
     for (const TerminalReply& reply : asked_.replies) takeAnswer(answers_, reply);
+    // A terminal without the alternate screen keeps what was drawn: it is
+    // cleared on the way out, and the prompt comes on a clean screen.
+    if (answers_.alternateScreen == TerminalAnswers::Known::no) guard().setMode("", "\x1b[0m\x1b[2J\x1b[H");
     // A terminal that showed a question as text is cleared of it.
     terminal().write("\x1b[0m\x1b[2J");
   }

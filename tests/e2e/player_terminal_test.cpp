@@ -278,6 +278,25 @@ TEST(PlayerTerminal, TheTerminalIsAskedAndItsAnswersChooseThePicture) {
   }
 }
 
+// A terminal that reports it did not take the alternate screen keeps what
+// was drawn: the player clears it on the way out, and only then.
+TEST(PlayerTerminal, WithoutTheAlternateScreenTheWayOutClears) {
+  TempDir dir;
+  writeFile(dir, "BALL.FLI", fli::encodeFli(demo::bouncingBall(), 2));
+  for (const bool taken : {false, true}) {
+    SCOPED_TRACE(taken ? "taken" : "not taken");
+    auto p = startPlayer(dir, {"BALL.FLI"}, {}, false);
+    std::string seen;
+    ASSERT_TRUE(p->waitUntil([&](EmulatedTerminal&) { return (seen += p->takeOutput()).find("\x1b[c") != std::string::npos; }));
+    p->send(std::string(taken ? "\x1b[?1049;1$y" : "\x1b[?1049;0$y") + "\x1b[?62;22c");
+    ASSERT_TRUE(p->waitUntil(drawing)) << dump(p->screen());
+    p->takeOutput();
+    p->send("q");
+    expectRestored(*p, 0);
+    EXPECT_EQ(p->takeOutput().find("\x1b[2J\x1b[H") != std::string::npos, !taken);
+  }
+}
+
 // The bouncing ball with frame 3 of its 16 damaged: a copy chunk far shorter than the picture.
 std::vector<std::uint8_t> damagedInFrame3() {
   std::vector<std::uint8_t> file = fli::encodeFli(demo::bouncingBall(), 1);

@@ -1,0 +1,47 @@
+#include "console/terminal_answers.h"
+
+#include <gtest/gtest.h>
+
+namespace movirak {
+namespace {
+
+TerminalAnswers answersTo(std::initializer_list<TerminalReply> replies) {
+  TerminalAnswers answers;
+  for (const TerminalReply& reply : replies) takeAnswer(answers, reply);
+  return answers;
+}
+
+TEST(TerminalAnswers, WhatEachAnswerSays) {
+  EXPECT_TRUE(answersTo({{'[', "?62;4;22c"}}).sixel);
+  EXPECT_TRUE(answersTo({{'[', "?62;4;22c"}}).answered);
+  EXPECT_FALSE(answersTo({{'[', "?4;22c"}}).sixel) << "the first number is the class, not an attribute";
+  EXPECT_FALSE(answersTo({{'[', "?62;22c"}}).sixel);
+  EXPECT_TRUE(answersTo({{'_', "Gi=31;OK"}}).kittyGraphics);
+  EXPECT_FALSE(answersTo({{'_', "Gi=31;ENOENT:no such file"}}).kittyGraphics);
+  EXPECT_FALSE(answersTo({{'_', "Gi=7;OK"}}).kittyGraphics) << "someone else's image";
+  for (const char* kept : {"1$r0;48:2::1:2:3m", "1$r48:2:1:2:3m", "1$r0;48;2;1;2;3m"}) {
+    EXPECT_TRUE(answersTo({{'P', kept}}).directColour) << kept;
+  }
+  EXPECT_FALSE(answersTo({{'P', "1$r0;48;5;17m"}}).directColour) << "brought down to 256 colours";
+  EXPECT_FALSE(answersTo({{'P', "0$r"}}).directColour);
+  const TerminalAnswers cell = answersTo({{'[', "6;17;8t"}});
+  EXPECT_EQ(cell.cellHeight, 17);
+  EXPECT_EQ(cell.cellWidth, 8);
+  EXPECT_EQ(answersTo({{'[', "6;0;8t"}}).cellWidth, 0);
+  EXPECT_EQ(answersTo({{'[', "?1049;1$y"}}).alternateScreen, TerminalAnswers::Known::yes);
+  EXPECT_EQ(answersTo({{'[', "?1049;0$y"}}).alternateScreen, TerminalAnswers::Known::no);
+  EXPECT_EQ(answersTo({{'[', "?1049;2$y"}}).alternateScreen, TerminalAnswers::Known::no);
+  EXPECT_EQ(answersTo({}).alternateScreen, TerminalAnswers::Known::unknown);
+  EXPECT_FALSE(answersTo({{']', "11;rgb:0000/0000/0000"}}).answered) << "an answer to nobody's question";
+}
+
+TEST(TerminalAnswers, TheDeviceAttributesComeLastAndEndTheWait) {
+  const std::string_view queries = terminalQueries();
+  EXPECT_EQ(queries.substr(queries.size() - 3), "\x1b[c");
+  EXPECT_TRUE(isLastAnswer({'[', "?1;2c"}));
+  EXPECT_FALSE(isLastAnswer({'[', ">41;390;0c"})) << "the secondary attributes";
+  EXPECT_FALSE(isLastAnswer({'_', "Gi=31;OK"}));
+}
+
+}  // namespace
+}  // namespace movirak
