@@ -4,6 +4,7 @@
 #include <array>
 
 #include "console/cp437.h"
+#include "console/vga_palette.h"
 
 namespace movirak {
 
@@ -15,16 +16,6 @@ std::uint32_t packed(Cell cell) { return cell.character | (std::uint32_t{cell.at
 
 // ANSI orders its colours red-first where the VGA orders them blue-first.
 constexpr std::array<int, 8> ansiOfVga = {0, 4, 2, 6, 1, 5, 3, 7};
-
-struct Rgb {
-  int r, g, b;
-};
-constexpr std::array<Rgb, 16> vgaPalette = {{
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
-}};
 
 void appendNumber(std::string& out, int value) { out += std::to_string(value); }
 
@@ -116,7 +107,7 @@ void TerminalPainter::moveTo(std::string& out, int row, int column) {
 
 void TerminalPainter::appendColour(std::string& out, int vgaColour, bool foreground) const {
   if (depth_ == ColourDepth::truecolor) {
-    const Rgb& rgb = vgaPalette[static_cast<std::size_t>(vgaColour)];
+    const VgaColour& rgb = vgaPalette[static_cast<std::size_t>(vgaColour)];
     out += foreground ? "38;2;" : "48;2;";
     appendNumber(out, rgb.r);
     out += ';';

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "console/cp437.h"
+#include "console/vga_palette.h"
 
 namespace movirak::testing {
 
@@ -12,12 +13,6 @@ namespace {
 
 // VGA colour of each ANSI colour number (ANSI orders red first).
 constexpr std::array<int, 8> vgaOfAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
-constexpr std::array<std::array<int, 3>, 16> vgaPalette = {{
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
-}};
 
 int vgaOf(const VTermColor& colour, bool foreground) {
   if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) return -1;
@@ -27,8 +22,7 @@ int vgaOf(const VTermColor& colour, bool foreground) {
     return 100 + index;  // outside the 16 colours: never equal to a VGA colour
   }
   for (std::size_t i = 0; i < vgaPalette.size(); ++i) {
-    if (vgaPalette[i][0] == colour.rgb.red && vgaPalette[i][1] == colour.rgb.green &&
-        vgaPalette[i][2] == colour.rgb.blue) {
+    if (vgaPalette[i].r == colour.rgb.red && vgaPalette[i].g == colour.rgb.green && vgaPalette[i].b == colour.rgb.blue) {
       return static_cast<int>(i);
     }
   }
