@@ -26,7 +26,8 @@ TerminalPainter makePainter(const Terminal& terminal) {
   const Terminal::Size size = terminal.size();
   // NO_COLOR, set and not empty, asks every program for no colour at all.
   const char* noColour = std::getenv("NO_COLOR");
-  return TerminalPainter(colourDepthFromEnvironment(), size.rows, size.columns, !(noColour && *noColour));
+  return TerminalPainter(colourDepthFromEnvironment(), size.rows, size.columns, !(noColour && *noColour),
+                         outputCharsetFromLocale());
 }
 
 }  // namespace

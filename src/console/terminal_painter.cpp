@@ -21,8 +21,9 @@ void appendNumber(std::string& out, int value) { out += std::to_string(value); }
 
 }  // namespace
 
-TerminalPainter::TerminalPainter(ColourDepth depth, int terminalRows, int terminalColumns, bool colour)
-    : depth_(depth), colour_(colour) {
+TerminalPainter::TerminalPainter(ColourDepth depth, int terminalRows, int terminalColumns, bool colour,
+                                 OutputCharset charset)
+    : depth_(depth), colour_(colour), charset_(charset) {
   resize(terminalRows, terminalColumns);
 }
 
@@ -50,7 +51,8 @@ std::string TerminalPainter::paint(const TextConsole& console) {
   if (!valid_) {
     // Blank the whole terminal in its own colours; the model's area is then
     // drawn over it cell by cell.
-    out += "\x1b[0m\x1b[H\x1b[2J";
+    out += "\x1b(B\x1b[0m\x1b[H\x1b[2J";
+    decGraphics_ = false;
     std::fill(shown_.begin(), shown_.end(), unknownCell);
     pen_ = Pen{};
     cursorRow_ = cursorColumn_ = 1;
@@ -69,7 +71,7 @@ std::string TerminalPainter::paint(const TextConsole& console) {
       if (shown == packed(cell)) continue;
       moveTo(out, row, column);
       setPen(out, cell.attribute);
-      out += cp437Glyph(cell.character);
+      appendGlyph(out, cell.character);
       shown = packed(cell);
       // At the right margin the cursor stays put (autowrap is off).
       if (column < columns_) ++cursorColumn_;
@@ -85,10 +87,24 @@ std::string TerminalPainter::paint(const TextConsole& console) {
   return out;
 }
 
-std::string_view TerminalPainter::handBackSequence() { return "\x1b[0m\x1b[?7h\x1b[?25h"; }
+std::string_view TerminalPainter::handBackSequence() { return "\x1b(B\x1b[0m\x1b[?7h\x1b[?25h"; }
+
+void TerminalPainter::appendGlyph(std::string& out, std::uint8_t code) {
+  if (charset_ == OutputCharset::utf8) {
+    out += cp437Glyph(code);
+    return;
+  }
+  const NarrowGlyph glyph = narrowGlyph(code, charset_);
+  if (glyph.decGraphics != decGraphics_) {
+    out += glyph.decGraphics ? "\x1b(0" : "\x1b(B";
+    decGraphics_ = glyph.decGraphics;
+  }
+  out += glyph.byte;
+}
 
 void TerminalPainter::handedBack() {
   pen_ = Pen{};
+  decGraphics_ = false;
   cursorShown_ = true;
 }
 

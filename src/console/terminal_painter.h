@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "console/colour_depth.h"
+#include "console/output_charset.h"
 #include "console/text_console.h"
 
 namespace movirak {
@@ -18,7 +19,10 @@ class TerminalPainter {
   // 16 ANSI colours otherwise (256 colours add nothing to them). Without
   // colour (NO_COLOR), a cell on another background than most of the
   // screen's is in reverse video, a bright one bold.
-  TerminalPainter(ColourDepth depth, int terminalRows, int terminalColumns, bool colour = true);
+  // Outside UTF-8 the glyphs are what the character set has: lines and
+  // corners in the DEC special graphics, the rest in ASCII or Latin-1.
+  TerminalPainter(ColourDepth depth, int terminalRows, int terminalColumns, bool colour = true,
+                  OutputCharset charset = OutputCharset::utf8);
 
   // A new terminal size, or another program wrote to it: nothing shown is
   // trusted any more.
@@ -42,9 +46,12 @@ class TerminalPainter {
   void moveTo(std::string& out, int row, int column);
   void setPen(std::string& out, std::uint8_t attribute);
   void appendColour(std::string& out, int vgaColour, bool foreground) const;
+  void appendGlyph(std::string& out, std::uint8_t code);
 
   ColourDepth depth_;
   bool colour_;
+  OutputCharset charset_;
+  bool decGraphics_ = false;  // the DEC special graphics are chosen
   int ground_ = 0;  // without colour: the background most cells have
   int rows_;
   int columns_;

@@ -2,6 +2,7 @@
 
 #include <chafa.h>
 
+#include "console/output_charset.h"
 #include "quickfli/kitty_renderer.h"
 #include "quickfli/symbol_renderer.h"
 
@@ -79,6 +80,7 @@ std::optional<ColourDepth> colourDepthNamed(std::string_view name) {
 
 TerminalAbilities chosenAbilities(const TerminalAnswers& answers, const PictureChoice& choice) {
   TerminalAbilities abilities = detectAbilities(answers);
+  abilities.blockGlyphs = outputCharsetFromLocale() == OutputCharset::utf8;
   if (choice.pixels) abilities.pixels = *choice.pixels;
   if (choice.colours) abilities.colours = *choice.colours;
   return abilities;
@@ -97,7 +99,8 @@ ChafaRenderer::ChafaRenderer(TerminalAbilities abilities)
 
 std::unique_ptr<PictureRenderer> makeRenderer(TerminalAbilities abilities) {
   if (abilities.pixels == PixelMode::symbols || abilities.pixels == PixelMode::halves) {
-    return std::make_unique<SymbolRenderer>(abilities.colours, abilities.pixels == PixelMode::halves);
+    return std::make_unique<SymbolRenderer>(abilities.colours, abilities.pixels == PixelMode::halves,
+                                            abilities.blockGlyphs);
   }
   if (abilities.pixels == PixelMode::kitty) return std::make_unique<KittyRenderer>();
   return std::make_unique<ChafaRenderer>(abilities);

@@ -24,6 +24,7 @@ enum class PixelMode { symbols, halves, sixels, kitty, iterm2 };
 struct TerminalAbilities {
   PixelMode pixels = PixelMode::symbols;
   ColourDepth colours = ColourDepth::indexed16;
+  bool blockGlyphs = true;  // the character set has the block symbols (UTF-8)
 };
 TerminalAbilities detectAbilities(const TerminalAnswers& answers);
 

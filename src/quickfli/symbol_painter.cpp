@@ -83,7 +83,9 @@ char* SymbolPainter::putColour(char* p, std::int32_t value, bool foreground) con
   return p;
 }
 
-char* SymbolPainter::putCell(char* p, const BlockCell& cell) {
+char* SymbolPainter::putCell(char* p, const BlockCell& drawn) {
+  const std::int32_t most = std::popcount(static_cast<unsigned>(drawn.mask)) >= 2 ? drawn.first : drawn.second;
+  const BlockCell cell = glyphs_ ? drawn : BlockCell{15, most, most};
   // Each way to draw the cell: the glyph's mask, and the colours it needs
   // (-1: that one does not show).
   struct Way {

@@ -16,7 +16,9 @@ namespace movirak::quickfli {
 // that shows; cursor moves are the shortest form. Pure: it returns bytes.
 class SymbolPainter {
  public:
-  explicit SymbolPainter(ColourDepth depth) : depth_(depth) {}
+  // Without glyphs (a character set with no block symbols), every cell is a
+  // blank in the colour of most of it.
+  explicit SymbolPainter(ColourDepth depth, bool glyphs = true) : depth_(depth), glyphs_(glyphs) {}
 
   // The picture's size and its top-left cell (1-based); forgets what was shown.
   void place(int columns, int rows, int left, int top);
@@ -30,6 +32,7 @@ class SymbolPainter {
   char* putCell(char* p, const BlockCell& cell);
 
   ColourDepth depth_;
+  bool glyphs_;
   int columns_ = 0, rows_ = 0, left_ = 1, top_ = 1;
   std::vector<BlockCell> shown_;
   std::vector<bool> known_;

@@ -9,7 +9,8 @@ namespace movirak::quickfli {
 // Pictures as quadrant or half block symbols in text cells, drawn as a diff.
 class SymbolRenderer final : public PictureRenderer {
  public:
-  explicit SymbolRenderer(ColourDepth depth, bool halves = false) : blocks_(depth, halves), painter_(depth) {}
+  explicit SymbolRenderer(ColourDepth depth, bool halves = false, bool glyphs = true)
+      : blocks_(depth, halves), painter_(depth, glyphs) {}
 
   void place(const CellArea& area, int, int) override {
     blocks_.place(area.columns, area.rows);

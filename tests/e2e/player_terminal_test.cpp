@@ -297,6 +297,37 @@ TEST(PlayerTerminal, WithoutTheAlternateScreenTheWayOutClears) {
   }
 }
 
+// Under an ASCII locale nothing above 0x7F is written: the menu's lines in
+// the DEC special graphics, the banner readable, the player's symbols as
+// blanks in their colour.
+TEST(PickerPlays, AnAsciiLocaleGetsNoByteAbove127) {
+  testing::PickerSession session;
+  writeFile(session.animations, "BOUNCE.FLI", fli::encodeFli(demo::bouncingBall(), 3));
+  LaunchOptions options;
+  options.environment["LANG"] = "C";
+  PtyProcess& p = session.start(options);
+  std::string all;
+  ASSERT_TRUE(p.waitUntil([&](EmulatedTerminal& s) {
+    all += p.takeOutput();
+    return testing::menuShown(s);
+  })) << dump(p.screen());
+  p.send("\r");
+  ASSERT_TRUE(p.waitUntil([&](EmulatedTerminal& s) {
+    all += p.takeOutput();
+    return s.altScreen() && s.background(12, 40) != s.background(1, 1);
+  })) << dump(p.screen());
+  p.send("x");
+  ASSERT_TRUE(p.waitUntil([&](EmulatedTerminal& s) {
+    all += p.takeOutput();
+    return !s.altScreen() && testing::menuShown(s);
+  })) << dump(p.screen());
+  p.send("\x1b");
+  ASSERT_TRUE(p.waitExit().has_value());
+  all += p.takeOutput();
+  for (const char c : all) ASSERT_LT(static_cast<unsigned char>(c), 0x80);
+  EXPECT_EQ(p.screen().rowText(3).rfind("Thank You For Using MOVIRAK.", 0), 0u) << dump(p.screen());
+}
+
 // The bouncing ball with frame 3 of its 16 damaged: a copy chunk far shorter than the picture.
 std::vector<std::uint8_t> damagedInFrame3() {
   std::vector<std::uint8_t> file = fli::encodeFli(demo::bouncingBall(), 1);
