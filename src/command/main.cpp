@@ -116,8 +116,7 @@ int interpret(int argc, char** argv) {
   if (!program) {
     std::fputs("Bad command or file name\n", stderr);
     // Under the picker its menu would cover the message at once.
-    const char* wait = std::getenv(waitOnProblemVariable);
-    if (wait != nullptr && *wait != '\0' && isatty(STDIN_FILENO) && isatty(STDERR_FILENO)) {
+    if (askedToWaitOnProblem() && isatty(STDIN_FILENO) && isatty(STDERR_FILENO)) {
       std::fputs("Press Enter to go back.", stderr);
       for (int c = std::getchar(); c != EOF && c != '\n';) c = std::getchar();
     }

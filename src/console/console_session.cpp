@@ -128,11 +128,7 @@ void ConsoleSession::handleSignals(const signal_bridge::Arrivals& arrivals) {
   if (arrivals.stopRequested || arrivals.continued) {
     // The prompt comes back below the screen, with the cursor where it stands.
     presentWithCursor();
-    if (arrivals.stopRequested) {
-      session_.guard().stopUntilContinued();
-    } else {
-      session_.guard().retake();
-    }
+    session_.guard().followJobControl(arrivals);
     screen_.setCursorVisible(false);
   }
   if (arrivals.resized || arrivals.stopRequested || arrivals.continued) {

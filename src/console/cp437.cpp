@@ -70,6 +70,8 @@ std::string encodeUtf8(char32_t c) {
 
 std::string_view cp437Glyph(std::uint8_t code) { return glyphs()[code]; }
 
+char32_t cp437Unicode(std::uint8_t code) { return unicodeOf[code]; }
+
 std::optional<std::uint8_t> cp437FromUnicode(char32_t character) {
   // Code 0 is shown as a blank but is not what a typed space means.
   for (std::size_t i = 1; i < unicodeOf.size(); ++i) {

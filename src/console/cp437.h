@@ -11,6 +11,9 @@ namespace movirak {
 // the PC's pictures (smileys, arrows, house), never to control characters.
 std::string_view cp437Glyph(std::uint8_t code);
 
+// The Unicode character a code page 437 glyph is.
+char32_t cp437Unicode(std::uint8_t code);
+
 // The UTF-8 bytes of a Unicode character.
 std::string encodeUtf8(char32_t character);
 

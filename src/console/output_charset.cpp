@@ -3,8 +3,10 @@
 #include <langinfo.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <string>
 
+#include "base/ascii.h"
 #include "console/cp437.h"
 
 namespace movirak {
@@ -47,6 +49,22 @@ OutputCharset outputCharsetNamed(std::string_view codeset) {
 }
 
 OutputCharset outputCharsetFromLocale() {
+  // Most environments name their set ("C.UTF-8", "en_GB.utf8", "C"): that is
+  // read at once, where loading the locale costs a start several files.
+  std::string_view name;
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    if (const char* value = std::getenv(variable); value && *value) {
+      name = value;
+      break;
+    }
+  }
+  if (name.empty() || name == "C" || name == "POSIX") return OutputCharset::ascii;
+  if (const std::size_t dot = name.find('.'); dot != std::string_view::npos) {
+    const std::string_view codeset = name.substr(dot + 1, name.find('@', dot) - dot - 1);
+    if (equalsIgnoringAsciiCase(codeset, "UTF-8") || equalsIgnoringAsciiCase(codeset, "utf8")) {
+      return OutputCharset::utf8;
+    }
+  }
   // Asked, then put back: nothing else in the programs depends on the locale.
   const char* before = std::setlocale(LC_CTYPE, nullptr);
   const std::string kept = before ? before : "C";
@@ -60,14 +78,9 @@ NarrowGlyph narrowGlyph(std::uint8_t code, OutputCharset charset) {
   if (code >= 0x20 && code < 0x7F) return {static_cast<char>(code), false};
   if (const char line = decLineOf(code)) return {line, true};
   if (code == 0 || code == 0xFF) return {' ', false};
-  if (charset == OutputCharset::latin1) {
-    // What Latin-1 has of the glyph, byte for byte: it is its code point.
-    const std::string_view utf8 = cp437Glyph(code);
-    if (utf8.size() == 2 && static_cast<unsigned char>(utf8[0]) >= 0xC2 && static_cast<unsigned char>(utf8[0]) <= 0xC3) {
-      const auto point = static_cast<unsigned>(((static_cast<unsigned char>(utf8[0]) & 0x1F) << 6) |
-                                               (static_cast<unsigned char>(utf8[1]) & 0x3F));
-      if (point >= 0xA0) return {static_cast<char>(point), false};
-    }
+  // What Latin-1 has of the glyph is byte for byte its code point.
+  if (const char32_t point = cp437Unicode(code); charset == OutputCharset::latin1 && point >= 0xA0 && point <= 0xFF) {
+    return {static_cast<char>(point), false};
   }
   // Blocks and whatever else has no place here: a mark that shows something is there.
   if (code >= 0xDB && code <= 0xDF) return {'#', false};

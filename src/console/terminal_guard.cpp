@@ -78,6 +78,15 @@ void TerminalGuard::stopUntilContinued() {
   resume();
 }
 
+bool TerminalGuard::followJobControl(const signal_bridge::Arrivals& arrivals) {
+  if (arrivals.stopRequested) {
+    stopUntilContinued();
+  } else if (arrivals.continued) {
+    retake();
+  }
+  return arrivals.stopRequested || arrivals.continued;
+}
+
 void TerminalGuard::retake() {
   // The shell may have put its own mode back while we were stopped.
   suspend();

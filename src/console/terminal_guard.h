@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/signal_bridge.h"
 #include "console/terminal.h"
 
 namespace movirak {
@@ -41,6 +42,9 @@ class TerminalGuard {
   // continued after a stop it could not see coming, makes every change again.
   void stopUntilContinued();
   void retake();
+  // Either of the two, for what the signal bridge reported; true when the
+  // terminal was handed back and taken again.
+  bool followJobControl(const signal_bridge::Arrivals& arrivals);
 
  private:
   struct Change {

@@ -54,8 +54,10 @@ BlockCell BlockRenderer::splitCell(const std::array<Colour, 4>& q, int threshold
                                        plus(q[0], q[3]), plus(topHalf, q[3]), plus(leftHalf, q[3])};
   constexpr std::array<int, 7> sizes = {1, 2, 2, 3, 2, 3, 3};
   constexpr std::array<int, 4> scale = {0, 12, 6, 4};  // 12 / n
+  // In half blocks only the split into the top and the bottom half is tried.
   constexpr std::size_t topHalfSplit = 1;
-  for (std::size_t i = halves_ ? topHalfSplit : 0; i < (halves_ ? topHalfSplit + 1 : parts.size()); ++i) {
+  const std::size_t first = halves_ ? topHalfSplit : 0, end = halves_ ? topHalfSplit + 1 : parts.size();
+  for (std::size_t i = first; i < end; ++i) {
     const Colour& in = parts[i];
     const int n = sizes[i];
     const int outR = tr - in.r, outG = tg - in.g, outB = tb - in.b;

@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
       std::printf("quickfli %s\n", std::string(movirakVersion).c_str());
       return finishStandardOutput("quickfli");
     }
-    // --loops and --speed take their value as the next argument or after "=".
+    // The options with a value take it as the next argument or after "=".
     std::string name = arg, value;
     bool joined = false;
     if (const std::size_t equals = arg.find('='); !optionsEnded && arg.rfind("--", 0) == 0 && equals != std::string::npos) {

@@ -179,14 +179,10 @@ class Playback {
       endingSignal_ = arrivals.terminateSignal;
       return false;
     }
-    if (arrivals.stopRequested) {
-      screen_.guard().stopUntilContinued();
-    } else if (arrivals.continued) {
-      screen_.guard().retake();
-    }
+    const bool stopped = screen_.guard().followJobControl(arrivals);
     // After a stop the animation goes on from where it was, not where the clock says.
-    if ((arrivals.stopRequested || arrivals.continued) && !paused_) schedule_.restart(Clock::now());
-    if (arrivals.resized || arrivals.stopRequested || arrivals.continued) {
+    if (stopped && !paused_) schedule_.restart(Clock::now());
+    if (arrivals.resized || stopped) {
       screen_.terminal().write("\x1b[0m\x1b[2J");
       placePicture();
       draw();

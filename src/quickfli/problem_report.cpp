@@ -15,8 +15,7 @@ namespace movirak::quickfli {
 namespace {
 
 bool waitWanted(bool mayWait) {
-  const char* wanted = std::getenv(waitOnProblemVariable);
-  return mayWait && wanted != nullptr && *wanted != '\0' && isatty(STDIN_FILENO) && isatty(STDERR_FILENO);
+  return mayWait && askedToWaitOnProblem() && isatty(STDIN_FILENO) && isatty(STDERR_FILENO);
 }
 
 // Shows the line on a cleared screen until a key; the terminating signal
@@ -30,11 +29,7 @@ int showUntilAKey(const std::string& line) {
   while (!session.hasKey() && !session.inputEnded()) {
     const signal_bridge::Arrivals arrivals = session.wait(std::nullopt);
     if (arrivals.terminateSignal != 0) return arrivals.terminateSignal;
-    if (arrivals.stopRequested) {
-      session.guard().stopUntilContinued();
-    } else if (arrivals.continued) {
-      session.guard().retake();
-    }
+    session.guard().followJobControl(arrivals);
   }
   return 0;
 }
