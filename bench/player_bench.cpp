@@ -98,7 +98,8 @@ int main(int argc, char** argv) {
   for (const auto& size : sizes) {
     for (const Kind& kind : kinds) {
       for (const bool truecolor : {true, false}) {
-        std::map<std::string, std::string> environment = {{"PATH", "/usr/bin:/bin"}, {"TERM", "xterm-256color"}};
+        std::map<std::string, std::string> environment = {
+            {"PATH", "/usr/bin:/bin"}, {"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}};
         if (truecolor) environment["COLORTERM"] = "truecolor";
         const auto ours = bench::runInTerminal({binDir + "/quickfli", "--once", kind.path.string()}, environment,
                                                size.rows, size.columns, "\x1b[?2026h");
@@ -121,7 +122,8 @@ int main(int argc, char** argv) {
 
   std::printf("\nkitty graphics: bytes a frame, quickfli against timg -pk, 80 x 25\n");
   for (const Kind& kind : kinds) {
-    const std::map<std::string, std::string> kitty = {{"PATH", "/usr/bin:/bin"}, {"TERM", "xterm-kitty"}};
+    const std::map<std::string, std::string> kitty = {
+        {"PATH", "/usr/bin:/bin"}, {"TERM", "xterm-kitty"}, {"LANG", "C.UTF-8"}};
     const auto ours = bench::runInTerminal({binDir + "/quickfli", "--once", kind.path.string()}, kitty, 25, 80, "");
     const auto theirs =
         bench::runInTerminal({"/usr/bin/timg", "--loops=1", "-pk", kind.path.string()}, kitty, 25, 80, "");

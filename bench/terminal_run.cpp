@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <string_view>
 
 namespace movirak::bench {
 
@@ -67,18 +68,22 @@ TerminalRun runInTerminal(const std::vector<std::string>& argv, const std::map<s
   const auto seconds = [&](Clock::time_point t) { return std::chrono::duration<double>(t - start).count(); };
   std::string tail;  // the end of the last read, for a mark split across reads
   std::string queryTail;  // the same for the device attributes query
+  const auto term = environment.find("TERM");
+  const bool kitty = term != environment.end() && term->second == "xterm-kitty";
   char buffer[1 << 16];
   while (true) {
     const ssize_t n = read(master, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;  // EIO: the program and its children have closed the terminal
     run.bytes += static_cast<std::size_t>(n);
-    // Answered as a plain terminal does, at once: a program that asks
-    // waits no longer than a real terminal makes it.
+    // Answered at once, as the terminal TERM names does: a program that
+    // asks waits no longer than a real terminal makes it. A kitty says its
+    // graphics work before its device attributes, every other one only the latter.
     const std::string read(buffer, static_cast<std::size_t>(n));
     const std::string asked = queryTail + read;
     for (std::size_t at = asked.find("\x1b[c"); at != std::string::npos; at = asked.find("\x1b[c", at + 1)) {
-      [[maybe_unused]] const ssize_t answered = write(master, "\x1b[?1;2c", 7);
+      const std::string_view answer = kitty ? "\x1b_Gi=31;OK\x1b\\\x1b[?62;22c" : "\x1b[?1;2c";
+      [[maybe_unused]] const ssize_t answered = write(master, answer.data(), answer.size());
     }
     queryTail = asked.substr(asked.size() - std::min<std::size_t>(asked.size(), 2));
     if (mark.empty()) continue;
