@@ -1,14 +1,32 @@
 #include "console/terminal.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 
 namespace movirak {
 
-Terminal::Terminal(int inputFd, int outputFd) : inputFd_(inputFd), outputFd_(outputFd) {
+namespace {
+
+// The same terminal on a descriptor of its own, or -1.
+int openWithoutBlocking(int fd) {
+  char name[PATH_MAX];
+  if (ttyname_r(fd, name, sizeof name) != 0) return -1;
+  return open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+}
+
+// How much of the queue is kept once sent before it is moved down.
+constexpr std::size_t sentKept = 1 << 16;
+
+}  // namespace
+
+Terminal::Terminal(int inputFd, int outputFd)
+    : inputFd_(inputFd), outputFd_(outputFd), ownSendingFd_(openWithoutBlocking(outputFd)),
+      sendingFd_(ownSendingFd_ ? ownSendingFd_.get() : outputFd) {
   inputIsTerminal_ = tcgetattr(inputFd_, &original_) == 0;
 }
 
@@ -44,20 +62,50 @@ Terminal::Size Terminal::size() const {
 }
 
 void Terminal::write(std::string_view bytes) {
-  while (!bytes.empty() && !broken_) {
-    const ssize_t n = ::write(outputFd_, bytes.data(), bytes.size());
+  if (broken_) return;
+  pending_.append(bytes);
+  sendPending();
+}
+
+void Terminal::sendPending() {
+  while (outputPending() && !broken_) {
+    const ssize_t n = ::write(sendingFd_, pending_.data() + sent_, pending_.size() - sent_);
     if (n > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(n));
+      sent_ += static_cast<std::size_t>(n);
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (ownSendingFd_) break;
       // Someone else made the shared descriptor non-blocking: wait for room.
-      pollfd room{outputFd_, POLLOUT, 0};
+      pollfd room{sendingFd_, POLLOUT, 0};
       poll(&room, 1, -1);
     } else {
       broken_ = true;
     }
   }
+  if (!outputPending() || broken_) {
+    pending_.clear();
+    sent_ = 0;
+  } else if (sent_ >= sentKept) {
+    pending_.erase(0, sent_);
+    sent_ = 0;
+  }
+}
+
+void Terminal::finishOutput(std::chrono::milliseconds bound) {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  while (outputPending()) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd room{sendingFd_, POLLOUT, 0};
+    if (left.count() <= 0 || (poll(&room, 1, static_cast<int>(left.count())) == 0)) break;
+    sendPending();
+  }
+  if (!outputPending()) return;
+  pending_.clear();
+  sent_ = 0;
+  tcflush(sendingFd_, TCOFLUSH);
+  // CAN ends an escape sequence or a graphics string wherever it was cut.
+  write("\x18");
 }
 
 }  // namespace movirak

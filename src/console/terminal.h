@@ -2,6 +2,10 @@
 
 #include <termios.h>
 
+#include "base/unique_fd.h"
+
+#include <chrono>
+#include <string>
 #include <string_view>
 
 namespace movirak {
@@ -34,13 +38,29 @@ class Terminal {
   // The output's window size; 25 x 80 when it is not a terminal.
   Size size() const;
 
-  // Writes all of it, retrying partial writes; a terminal that has gone away
-  // is written to no more.
+  // Queues the bytes and sends what the terminal takes now, never waiting
+  // for a terminal that reads slowly; the rest goes out with sendPending().
+  // A terminal that has gone away is written to no more.
   void write(std::string_view bytes);
+  bool outputPending() const { return sent_ < pending_.size(); }
+  // The descriptor to poll for room while output is pending.
+  int sendingFd() const { return sendingFd_; }
+  void sendPending();
+  // Waits at most bound for the queue to go out. What a stalled terminal
+  // has not taken by then is thrown away, with what the kernel still holds
+  // for it, and a sequence cut short is cancelled, so that what is written
+  // next (the way back to its ordinary state) reaches it and reads as meant.
+  void finishOutput(std::chrono::milliseconds bound);
 
  private:
   int inputFd_;
   int outputFd_;
+  // The output opened again without blocking, so that the flag is ours
+  // alone and not the shell's; the output itself where it cannot be.
+  UniqueFd ownSendingFd_;
+  int sendingFd_;
+  std::string pending_;
+  std::size_t sent_ = 0;
   bool inputIsTerminal_ = false;
   bool raw_ = false;
   bool broken_ = false;

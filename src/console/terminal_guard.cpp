@@ -8,6 +8,14 @@
 
 namespace movirak {
 
+namespace {
+
+// How long a way out waits for a terminal that reads slowly or not at all,
+// twice: for what was queued before it, and for its own bytes.
+constexpr std::chrono::milliseconds handBackBound{40};
+
+}  // namespace
+
 TerminalGuard::TerminalGuard(int inputFd, int outputFd) : terminal_(inputFd, outputFd) {}
 
 TerminalGuard::~TerminalGuard() { release(); }
@@ -53,7 +61,10 @@ void TerminalGuard::setMode(std::string_view enter, std::string_view leave) {
 void TerminalGuard::suspend() {
   if (suspended_) return;
   suspended_ = true;
+  terminal_.finishOutput(handBackBound);
   for (auto change = changes_.rbegin(); change != changes_.rend(); ++change) undo(*change);
+  // Whoever has the terminal next writes straight to it: ours goes first.
+  terminal_.finishOutput(handBackBound);
 }
 
 void TerminalGuard::resume() {

@@ -89,8 +89,12 @@ signal_bridge::Arrivals TerminalSession::waitFor(std::optional<Clock::time_point
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(*until - Clock::now());
       timeout = static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, 24 * 3600 * 1000));
     }
-    pollfd fds[2] = {{inputEnded_ ? -1 : terminal().inputFd(), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
-    const int ready = poll(fds, 2, timeout);
+    // Output that waits for room goes out as the terminal takes it.
+    const bool sending = terminal().outputPending();
+    pollfd fds[3] = {{inputEnded_ ? -1 : terminal().inputFd(), POLLIN, 0},
+                     {wakeFd_, POLLIN, 0},
+                     {sending ? terminal().sendingFd() : -1, POLLOUT, 0}};
+    const int ready = poll(fds, 3, timeout);
     if (ready < 0) {
       if (errno == EINTR) continue;
       // Nothing can be waited on: report the input as ended rather than spin.
@@ -100,6 +104,11 @@ signal_bridge::Arrivals TerminalSession::waitFor(std::optional<Clock::time_point
     if (fds[1].revents & POLLIN) {
       const signal_bridge::Arrivals arrivals = signal_bridge::drain();
       if (anything(arrivals)) return arrivals;
+    }
+    if (fds[2].revents != 0) {
+      terminal().sendPending();
+      // The caller may have something newer to show now.
+      if (!terminal().outputPending()) return {};
     }
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
       readInput();

@@ -29,8 +29,9 @@ class TerminalSession {
   Terminal& terminal() { return guard_.terminal(); }
   int wakeFd() const { return wakeFd_; }
 
-  // Waits until a key is ready, a signal arrives, the input ends or the
-  // deadline passes (none: no limit), and returns the signals that came.
+  // Waits until a key is ready, a signal arrives, the input ends, output
+  // that waited for room has all gone out, or the deadline passes (none: no
+  // limit), and returns the signals that came.
   // A lone Esc is held for the Esc delay, in case a sequence follows. Once
   // the input has ended, only signals and the deadline are waited for.
   signal_bridge::Arrivals wait(std::optional<Clock::time_point> deadline);

@@ -81,11 +81,11 @@ class Playback {
   // The decoder holds the frame on the screen, or the one dropped for time.
   void run() {
     if (!followSignals(screen_.signalsWhileAsking())) return;
-    draw();
+    show();
     schedule_.advance(decoder_.delay());
     while (waitForTheNextFrame()) {
       if (!nextFrame()) return;
-      if (!schedule_.late(Clock::now(), decoder_.delay())) draw();
+      if (!schedule_.late(Clock::now(), decoder_.delay())) show();
       schedule_.advance(decoder_.delay());
     }
   }
@@ -115,7 +115,19 @@ class Playback {
     return options_.loops != 0 && passes_ >= options_.loops;
   }
 
+  // Draws the frame now, or, while the terminal has not yet taken the last
+  // one, once it has: frames that cannot go out in their time are dropped,
+  // never torn, and the newest is what comes next.
+  void show() {
+    if (screen_.terminal().outputPending()) {
+      undrawn_ = true;
+    } else {
+      draw();
+    }
+  }
+
   void draw() {
+    undrawn_ = false;
     frame_.assign(beginFrame);
     frame_ += renderer_->render(decoder_.picture());
     if (options_.status) appendStatus();
@@ -158,6 +170,7 @@ class Playback {
       // player that falls behind still answers them.
       const bool inputWasOpen = !session.inputEnded();
       if (!followSignals(session.wait(paused_ ? std::nullopt : std::optional(schedule_.due())))) return false;
+      if (undrawn_ && !screen_.terminal().outputPending()) draw();
       while (session.hasKey()) {
         if (!followKey(session.takeKey())) return false;
       }
@@ -185,7 +198,7 @@ class Playback {
     if (arrivals.resized || stopped) {
       screen_.terminal().write("\x1b[0m\x1b[2J");
       placePicture();
-      draw();
+      show();
     }
     return true;
   }
@@ -203,7 +216,7 @@ class Playback {
         if (!nextFrame()) return false;
         // The frame stepped to stands its full time once playing goes on.
         leftOfFrame_ = schedule_.onTheClock(decoder_.delay());
-        draw();
+        show();
         return true;
     }
     return true;
@@ -212,13 +225,13 @@ class Playback {
   void pause() {
     paused_ = true;
     leftOfFrame_ = std::max(schedule_.due() - Clock::now(), Clock::duration::zero());
-    if (options_.status) draw();
+    if (options_.status) show();
   }
 
   void resume() {
     paused_ = false;
     schedule_.restart(Clock::now() + leftOfFrame_);
-    if (options_.status) draw();
+    if (options_.status) show();
   }
 
   PlayerTerminal screen_;
@@ -231,6 +244,7 @@ class Playback {
   int rows_ = 25;
   int passes_ = 0;
   bool paused_ = false;
+  bool undrawn_ = false;  // a frame waits for the terminal to take the last one
   Clock::duration leftOfFrame_{};  // of the frame shown when paused
   int endingSignal_ = 0;
 };

@@ -320,7 +320,7 @@ TEST(PickerTerminal, TheReasonNamesWhyThereIsNoListing) {
   animations.write("ONE.FLI", "");
   LaunchOptions options;
   options.program = "/bin/sh";
-  options.arguments = {"-c", "ulimit -n 5; exec \"$0\"", testing::binDir + "/movirak"};
+  options.arguments = {"-c", "ulimit -n 6; exec \"$0\"", testing::binDir + "/movirak"};
   options.workingDirectory = animations.path().string();
   PtyProcess p(options);
   ASSERT_TRUE(p.waitForText(3, "No Fli Files Found.")) << dump(p.screen());

@@ -725,14 +725,6 @@ TEST(PickerPlays, NamesWithPercentAmpersandAndCaretPlayThroughTheBundledInterpre
 }
 
 // True once the process is gone or a zombie nobody will run again.
-bool ended(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return true;
-  const std::size_t close = line.rfind(')');
-  return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
-}
-
 // The terminal window closes while an animation plays, with movirak the
 // session leader (as under xterm -e or ssh -t): everything ends.
 TEST(PickerPlays, HangupWhilePlayingEndsThePickerTheInterpreterAndThePlayer) {
@@ -753,10 +745,10 @@ TEST(PickerPlays, HangupWhilePlayingEndsThePickerTheInterpreterAndThePlayer) {
   EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGHUP);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
   for (const pid_t pid : run) {
-    while (!ended(pid) && std::chrono::steady_clock::now() < deadline) {
+    while (!testing::processEnded(pid) && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    EXPECT_TRUE(ended(pid)) << "process " << pid << " is left behind";
+    EXPECT_TRUE(testing::processEnded(pid)) << "process " << pid << " is left behind";
   }
 }
 
@@ -793,7 +785,7 @@ TEST(PickerPlays, SignalsThatEndThePickerEndWhatItStarted) {
     const auto status = p.waitExit(std::chrono::seconds(2));
     ASSERT_TRUE(status.has_value()) << "the picker is still running";
     EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signal);
-    for (const pid_t pid : run) EXPECT_TRUE(ended(pid)) << "process " << pid << " is left behind";
+    for (const pid_t pid : run) EXPECT_TRUE(testing::processEnded(pid)) << "process " << pid << " is left behind";
     EXPECT_FALSE(p.screen().altScreen());
     EXPECT_NE(p.lineSettings().c_lflag & ICANON, 0u);
   }

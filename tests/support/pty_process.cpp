@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 namespace movirak::testing {
@@ -24,7 +25,10 @@ using Clock = std::chrono::steady_clock;
 }  // namespace
 
 PtyProcess::PtyProcess(const LaunchOptions& options)
-    : screen_(options.rows, options.columns), answersDeviceAttributes_(options.answersDeviceAttributes) {
+    : screen_(options.rows, options.columns),
+      answersDeviceAttributes_(options.answersDeviceAttributes),
+      readChunk_(options.readChunk),
+      readPause_(options.readPause) {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(options.rows);
   size.ws_col = static_cast<unsigned short>(options.columns);
@@ -129,8 +133,9 @@ bool PtyProcess::pump(std::chrono::milliseconds timeout) {
   pollfd fd{master_, POLLIN, 0};
   const int ready = poll(&fd, 1, static_cast<int>(timeout.count()));
   if (ready <= 0) return false;
+  if (readPause_.count() > 0) std::this_thread::sleep_for(readPause_);
   char buffer[65536];
-  const ssize_t n = read(master_, buffer, sizeof buffer);
+  const ssize_t n = read(master_, buffer, readChunk_ > 0 ? std::min(readChunk_, sizeof buffer) : sizeof buffer);
   if (n > 0) {
     const std::string_view bytes(buffer, static_cast<std::size_t>(n));
     screen_.feed(bytes);
@@ -184,6 +189,25 @@ std::optional<int> PtyProcess::waitExit(std::chrono::milliseconds timeout) {
   while (pump(std::chrono::milliseconds(0))) {
   }
   return status_;
+}
+
+std::optional<int> PtyProcess::waitExitUnread(std::chrono::milliseconds timeout) {
+  const int pidFd = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+  const auto deadline = Clock::now() + timeout;
+  while (!exited_ && Clock::now() < deadline) {
+    pollfd fd{pidFd, POLLIN, 0};
+    poll(&fd, pidFd >= 0 ? 1 : 0, 5);
+    if (waitpid(pid_, &status_, WNOHANG) == pid_) exited_ = true;
+  }
+  if (pidFd >= 0) close(pidFd);
+  if (!exited_) return std::nullopt;
+  return status_;
+}
+
+std::size_t PtyProcess::unreadOutput() const {
+  int count = 0;
+  if (master_ < 0 || ioctl(master_, FIONREAD, &count) != 0) return 0;
+  return static_cast<std::size_t>(count);
 }
 
 std::string PtyProcess::takeOutput() { return std::exchange(recent_, std::string()); }

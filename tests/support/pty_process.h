@@ -27,6 +27,10 @@ struct LaunchOptions {
   // Answer the primary device attributes query as a plain VT100-like
   // terminal does, at once; off, the terminal is silent, as some are.
   bool answersDeviceAttributes = true;
+  // A terminal that reads slowly: at most this many bytes a read (0: any),
+  // with this pause before each.
+  std::size_t readChunk = 0;
+  std::chrono::milliseconds readPause{0};
 };
 
 // A program running in a pseudo-terminal whose output is fed into an
@@ -54,6 +58,12 @@ class PtyProcess {
   bool waitForText(int row, const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(10));
   // Reads all remaining output and waits for the process to end; its wait status.
   std::optional<int> waitExit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  // Waits for the process to end reading nothing, as a stalled terminal
+  // does; its wait status.
+  std::optional<int> waitExitUnread(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  // What the program wrote that is waiting to be read, as far as the
+  // terminal's own line buffer shows it.
+  std::size_t unreadOutput() const;
   // Output bytes read since the last call.
   std::string takeOutput();
 
@@ -71,6 +81,8 @@ class PtyProcess {
   pid_t pid_ = -1;
   bool exited_ = false;
   bool answersDeviceAttributes_ = true;
+  std::size_t readChunk_;
+  std::chrono::milliseconds readPause_;
   std::string tail_;  // the last bytes read, for a query split across reads
   int status_ = 0;
   std::string recent_;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -16,5 +18,8 @@ struct ProcessResult {
 // standard input empty, and collects what it prints.
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& arguments,
                          const std::string& folder, const std::map<std::string, std::string>& environment);
+
+// Gone, or a zombie waiting for its parent: nothing left running.
+bool processEnded(pid_t pid);
 
 }  // namespace movirak::testing

@@ -1,0 +1,182 @@
+// The real programs on a terminal that reads slowly or not at all: a key,
+// SIGTERM and SIGHUP still end them, and the terminal is put back.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "e2e/picker_session.h"
+#include "fli/fli_encoder.h"
+#include "support/run_process.h"
+
+namespace movirak {
+namespace {
+
+using testing::EmulatedTerminal;
+using testing::LaunchOptions;
+using testing::PtyProcess;
+using testing::TempDir;
+
+// Noise in every pixel of every frame, in 24-bit colour over 200 x 60
+// cells: each frame is some hundred kilobytes, far more than the kernel
+// holds for a terminal, so a terminal that stops reading stalls the frame.
+void writeNoise(const TempDir& dir, const std::string& name, int frames) {
+  std::vector<fli::Picture> pictures;
+  std::uint32_t seed = 12345;
+  for (int f = 0; f < frames; ++f) {
+    fli::Picture picture{320, 200, std::vector<std::uint8_t>(320 * 200), {}};
+    for (int i = 0; i < 256; ++i) {
+      picture.palette[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i),
+                                                      static_cast<std::uint8_t>(i * 7)};
+    }
+    for (std::uint8_t& pixel : picture.pixels) {
+      seed = seed * 1664525u + 1013904223u;
+      pixel = static_cast<std::uint8_t>(seed >> 24);
+    }
+    pictures.push_back(std::move(picture));
+  }
+  const std::vector<std::uint8_t> bytes = fli::encodeFlc(pictures, 20);
+  std::ofstream(dir.file(name), std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+LaunchOptions heavyTerminal(const std::string& program, std::vector<std::string> arguments, const TempDir& dir) {
+  LaunchOptions options;
+  options.program = program;
+  options.arguments = std::move(arguments);
+  options.workingDirectory = dir.path().string();
+  options.environment = {{"COLORTERM", "truecolor"}};
+  options.rows = 60;
+  options.columns = 200;
+  return options;
+}
+
+// Waits, reading nothing, until the program's output has filled the
+// terminal's line buffer: it is writing a frame the terminal will not take.
+bool stalled(PtyProcess& p) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (p.unreadOutput() < 2048) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    poll(nullptr, 0, 5);
+  }
+  return true;
+}
+
+struct Ending {
+  const char* what;
+  std::function<void(PtyProcess&)> act;
+  int signal;  // that ends the program, or 0 for an exit with status 0
+};
+
+const std::vector<Ending> endings = {
+    {"q", [](PtyProcess& p) { p.send("q"); }, 0},
+    {"SIGTERM", [](PtyProcess& p) { kill(p.pid(), SIGTERM); }, SIGTERM},
+    {"SIGHUP", [](PtyProcess& p) { kill(p.pid(), SIGHUP); }, SIGHUP},
+};
+
+void expectEndedAs(const std::optional<int>& status, int signal) {
+  ASSERT_TRUE(status.has_value()) << "still running on a stalled terminal";
+  if (signal == 0) {
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+  } else {
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signal);
+  }
+}
+
+// Once the terminal reads again, it gets the way back to its ordinary state.
+void expectPutBack(PtyProcess& p) {
+  EXPECT_NE(p.lineSettings().c_lflag & ICANON, 0u);
+  EXPECT_NE(p.lineSettings().c_lflag & ECHO, 0u);
+  ASSERT_TRUE(p.waitExit().has_value());
+  EXPECT_FALSE(p.screen().altScreen());
+  EXPECT_TRUE(p.screen().cursorVisible());
+}
+
+TEST(StalledTerminal, ThePlayerEndsOnAKeyOrASignalAndPutsTheTerminalBack) {
+  TempDir dir;
+  writeNoise(dir, "NOISE.FLC", 3);
+  for (const Ending& ending : endings) {
+    SCOPED_TRACE(ending.what);
+    PtyProcess p(heavyTerminal(testing::binDir + "/quickfli", {"NOISE.FLC"}, dir));
+    ASSERT_TRUE(stalled(p));
+    ending.act(p);
+    expectEndedAs(p.waitExitUnread(), ending.signal);
+    expectPutBack(p);
+  }
+}
+
+// The picker passes the signal on and ends; a key ends the player, and the
+// menu comes back once the terminal reads again.
+TEST(StalledTerminal, ThePickerAndItsPlayerEndAndTheMenuComesBack) {
+  for (const Ending& ending : endings) {
+    SCOPED_TRACE(ending.what);
+    testing::PickerSession session;
+    writeNoise(session.animations, "NOISE.FLI", 3);
+    PtyProcess p(heavyTerminal(testing::binDir + "/movirak", {}, session.animations));
+    ASSERT_TRUE(p.waitUntil(testing::menuShown)) << dump(p.screen());
+    p.send("\r");
+    ASSERT_TRUE(stalled(p));
+    const std::vector<pid_t> run = p.descendants();
+    ending.act(p);
+    if (ending.signal == 0) {
+      ASSERT_TRUE(p.waitUntil([&](EmulatedTerminal& s) {
+        return testing::menuShown(s) && !s.altScreen() && p.descendants().empty();
+      })) << dump(p.screen());
+      p.send("\x1b");
+    }
+    expectEndedAs(ending.signal == 0 ? p.waitExit() : p.waitExitUnread(), ending.signal);
+    for (const pid_t pid : run) EXPECT_TRUE(testing::processEnded(pid)) << "process " << pid << " is left behind";
+    expectPutBack(p);
+  }
+}
+
+// Read a kilobyte each tenth of a second, a frame takes half a minute to go
+// out: a key still ends the player at once.
+TEST(SlowTerminal, AKeyEndsThePlayerWithoutWaitingForTheFrame) {
+  TempDir dir;
+  writeNoise(dir, "NOISE.FLC", 3);
+  LaunchOptions options = heavyTerminal(testing::binDir + "/quickfli", {"NOISE.FLC"}, dir);
+  options.readChunk = 1024;
+  options.readPause = std::chrono::milliseconds(100);
+  PtyProcess p(options);
+  ASSERT_TRUE(p.waitUntil([](EmulatedTerminal& s) { return s.altScreen(); }));
+  p.send("q");
+  expectEndedAs(p.waitExit(), 0);
+  EXPECT_FALSE(p.screen().altScreen());
+  EXPECT_TRUE(p.screen().cursorVisible());
+}
+
+// A frame that goes out in many pieces arrives whole. The status line
+// comes after the picture, so its arrival means the picture's; and noise
+// leaves no cell of the picture in the terminal's default colours.
+TEST(SlowTerminal, EveryFrameArrivesWhole) {
+  TempDir dir;
+  writeNoise(dir, "STILL.FLC", 1);
+  LaunchOptions options = heavyTerminal(testing::binDir + "/quickfli", {"--status", "STILL.FLC"}, dir);
+  options.readChunk = 4096;
+  options.readPause = std::chrono::milliseconds(1);
+  PtyProcess p(options);
+  ASSERT_TRUE(p.waitUntil([](EmulatedTerminal& s) { return s.rowText(s.rows()).rfind("frame 1/1", 0) == 0; },
+                          std::chrono::seconds(20)))
+      << dump(p.screen());
+  const EmulatedTerminal& s = p.screen();
+  const int middle = s.rows() / 2;
+  int left = 1, right = s.columns();
+  while (left < right && s.exactColour(middle, left, false) == -1) ++left;
+  while (right > left && s.exactColour(middle, right, false) == -1) --right;
+  ASSERT_GT(right - left, s.columns() / 2) << "the picture takes most of the row";
+  int blanks = 0;
+  for (int row = 1; row < s.rows(); ++row) {
+    for (int column = left; column <= right; ++column) blanks += s.exactColour(row, column, false) == -1;
+  }
+  EXPECT_EQ(blanks, 0) << "cells of the picture never arrived";
+  p.send("q");
+  expectEndedAs(p.waitExit(), 0);
+}
+
+}  // namespace
+}  // namespace movirak
