@@ -120,6 +120,36 @@ int main(int argc, char** argv) {
     }
   }
 
+  // A terminal over a slow link: what each player sends, and how many
+  // frames reach it, when it takes 4 KB each 10 ms (400 KB/s).
+  std::printf("\nslowed reader, 4 KB every 10 ms, 80 x 25, 24-bit: quickfli --once against timg --loops=1 -pq\n");
+  std::printf("%-11s %7s | %9s %9s %6s | %8s %8s | %8s %8s   (the file's time: %.2f s)\n", "file", "frames",
+              "B/frame", "timg", "ratio", "shown/s", "timg", "wall s", "timg", (quick ? 20 : 40) * frameSeconds);
+  const bench::Reader slow{4096, std::chrono::milliseconds(10)};
+  const int slowFrames = quick ? 20 : 40;
+  const std::vector<Kind> slowKinds = {
+      {"ball", dir / "SLOWBALL.FLI", slowFrames},
+      {"new picture", dir / "SLOWRING.FLI", slowFrames},
+      {"palette", dir / "SLOWCYCL.FLI", slowFrames},
+  };
+  writeFile(slowKinds[0].path, fli::encodeFli(take(demo::bouncingBall(), static_cast<std::size_t>(slowFrames)), speed));
+  writeFile(slowKinds[1].path, fli::encodeFli(movingRings(slowFrames), speed));
+  writeFile(slowKinds[2].path, fli::encodeFli(take(demo::colourCycle(), static_cast<std::size_t>(slowFrames)), speed));
+  for (const Kind& kind : slowKinds) {
+    const std::map<std::string, std::string> environment = {
+        {"PATH", "/usr/bin:/bin"}, {"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"COLORTERM", "truecolor"}};
+    const auto ours = bench::runInTerminal({binDir + "/quickfli", "--once", kind.path.string()}, environment, 25, 80,
+                                           "\x1b[?2026h", slow);
+    // timg moves back up over its 23-row picture before each frame.
+    const auto theirs = bench::runInTerminal({"/usr/bin/timg", "--loops=1", "-pq", kind.path.string()}, environment,
+                                             25, 80, "\x1b[23A", slow);
+    const double ourBytes = double(ours.bytes) / double(std::max<std::size_t>(ours.marks, 1));
+    const double theirBytes = double(theirs.bytes) / double(std::max<std::size_t>(theirs.marks, 1));
+    std::printf("%-11s %7d | %9.0f %9.0f %5.2fx | %8.1f %8.1f | %8.2f %8.2f\n", kind.name.c_str(), kind.frames,
+                ourBytes, theirBytes, theirBytes > 0 ? ourBytes / theirBytes : 0.0, double(ours.marks) / ours.wallSeconds,
+                double(theirs.marks) / theirs.wallSeconds, ours.wallSeconds, theirs.wallSeconds);
+  }
+
   std::printf("\nkitty graphics: bytes a frame, quickfli against timg -pk, 80 x 25\n");
   for (const Kind& kind : kinds) {
     const std::map<std::string, std::string> kitty = {

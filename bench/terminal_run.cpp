@@ -12,11 +12,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <string_view>
+#include <thread>
 
 namespace movirak::bench {
 
 TerminalRun runInTerminal(const std::vector<std::string>& argv, const std::map<std::string, std::string>& environment,
-                          int rows, int columns, const std::string& mark) {
+                          int rows, int columns, const std::string& mark, const Reader& reader) {
   using Clock = std::chrono::steady_clock;
   std::vector<std::string> variables;
   for (const auto& [name, value] : environment) variables.push_back(name + "=" + value);
@@ -71,8 +72,10 @@ TerminalRun runInTerminal(const std::vector<std::string>& argv, const std::map<s
   const auto term = environment.find("TERM");
   const bool kitty = term != environment.end() && term->second == "xterm-kitty";
   char buffer[1 << 16];
+  const std::size_t chunk = reader.chunk > 0 ? std::min(reader.chunk, sizeof buffer) : sizeof buffer;
   while (true) {
-    const ssize_t n = read(master, buffer, sizeof buffer);
+    if (reader.pause.count() > 0) std::this_thread::sleep_for(reader.pause);
+    const ssize_t n = read(master, buffer, chunk);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;  // EIO: the program and its children have closed the terminal
     run.bytes += static_cast<std::size_t>(n);

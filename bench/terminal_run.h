@@ -21,9 +21,16 @@ struct TerminalRun {
   double wallSeconds = 0;     // from the start to the end
 };
 
+// A terminal that takes its output slowly: at most chunk bytes a read
+// (0: as much as there is), after a pause.
+struct Reader {
+  std::size_t chunk = 0;
+  std::chrono::milliseconds pause{0};
+};
+
 // Runs argv with exactly the environment given; mark is a byte string to
 // count and time in the output (a frame's opening sequence, say).
 TerminalRun runInTerminal(const std::vector<std::string>& argv, const std::map<std::string, std::string>& environment,
-                          int rows, int columns, const std::string& mark);
+                          int rows, int columns, const std::string& mark, const Reader& reader = {});
 
 }  // namespace movirak::bench

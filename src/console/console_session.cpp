@@ -15,6 +15,7 @@
 #include "base/unique_fd.h"
 #include "console/run_end.h"
 #include "console/signal_bridge.h"
+#include "console/terminal_answers.h"
 
 namespace movirak {
 
@@ -139,7 +140,20 @@ void ConsoleSession::handleSignals(const signal_bridge::Arrivals& arrivals) {
   }
 }
 
+void ConsoleSession::askTheTerminal() {
+  if (asked_) return;
+  asked_ = true;
+  const TerminalSession::Asked asked =
+      session_.ask(keyboardQueries(), std::chrono::milliseconds(100), isLastAnswer);
+  TerminalAnswers answers;
+  for (const TerminalReply& reply : asked.replies) takeAnswer(answers, reply);
+  // Disambiguated keys, pushed on the terminal's own stack and popped on every way out.
+  if (answers.kittyKeyboard) session_.guard().setMode("\x1b[>1u", "\x1b[<u");
+  handleSignals(asked.signals);
+}
+
 KeyString ConsoleSession::readKey() {
+  askTheTerminal();
   // A look at what has come, without waiting.
   handleSignals(session_.wait(TerminalSession::Clock::now()));
   if (session_.hasKey()) return session_.takeKey();
@@ -148,6 +162,7 @@ KeyString ConsoleSession::readKey() {
 }
 
 void ConsoleSession::awaitKey() {
+  askTheTerminal();
   while (!session_.hasKey() && !session_.inputEnded()) handleSignals(session_.wait(std::nullopt));
 }
 

@@ -34,6 +34,10 @@ class ConsoleSession final : public KeyInput, public ConsoleHandover, public Scr
 
  private:
   void presentWithCursor();
+  // Once, when keys are first waited for, so that the menu is not kept
+  // from the screen by the question: where the terminal has the kitty
+  // keyboard protocol, Esc comes unambiguous and needs no Esc delay.
+  void askTheTerminal();
   void handleSignals(const signal_bridge::Arrivals& arrivals);
   Terminal& terminal() { return session_.terminal(); }
 
@@ -41,6 +45,7 @@ class ConsoleSession final : public KeyInput, public ConsoleHandover, public Scr
   TextConsole screen_;
   TerminalPainter painter_;
   bool finished_ = false;
+  bool asked_ = false;
 };
 
 }  // namespace movirak

@@ -183,6 +183,32 @@ std::optional<NamedKey> rxvtArrow(char final) {
   }
 }
 
+// The kitty keyboard protocol's report of a key: its Unicode code and
+// modifiers (Caps Lock and Num Lock ignored), for the keys the legacy forms
+// left ambiguous.
+std::optional<KeyString> kittyKey(int code, int modifierParameter, bool alt) {
+  constexpr int locks = 64 | 128;
+  if (modifierParameter < 1 || modifierParameter > 256) return std::nullopt;
+  Modifiers m = fromParameter(((modifierParameter - 1) & ~locks) + 1);
+  if (m.unknown) return std::nullopt;
+  m.alt = m.alt || alt;
+  if (code <= 0 || code >= 0x80) return std::nullopt;
+  const auto c = static_cast<unsigned char>(code);
+  if (m.alt) {
+    if (auto scan = altScanOf(c)) return extendedKey(*scan);
+    return std::nullopt;
+  }
+  if (m.ctrl) {
+    const char lower = asciiLower(static_cast<char>(c));
+    if (lower >= 'a' && lower <= 'z') return ordinaryKey(static_cast<std::uint8_t>(lower - 'a' + 1));
+    if (c == ' ' || c == '@') return extendedKey(3);
+    return std::nullopt;
+  }
+  if (c == '\t' && m.shift) return extendedKey(15);
+  if (c == 0x7f) return ordinaryKey('\b');
+  return ordinaryKey(c);
+}
+
 std::optional<KeyString> decodeCsi(std::string_view parameters, char final, bool alt) {
   const auto numbers = numericParameters(parameters);
   // Every key form has a number and a modifier at most; more is not a key.
@@ -190,6 +216,7 @@ std::optional<KeyString> decodeCsi(std::string_view parameters, char final, bool
   const auto at = [&](std::size_t i, int fallback) {
     return i < numbers->size() && (*numbers)[i] ? *(*numbers)[i] : fallback;
   };
+  if (final == 'u') return kittyKey(at(0, 0), at(1, 1), alt);
   Modifiers m = fromParameter(at(1, 1));
   m.alt = m.alt || alt;
   if (auto key = letterKey(final)) return namedKey(*key, m);

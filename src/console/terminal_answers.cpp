@@ -33,6 +33,8 @@ std::string_view terminalQueries() {
          "\x1b[c";
 }
 
+std::string_view keyboardQueries() { return "\x1b[?u\x1b[c"; }
+
 bool isLastAnswer(const TerminalReply& reply) {
   return reply.kind == '[' && reply.body.size() >= 2 && reply.body.front() == '?' && reply.body.back() == 'c';
 }
@@ -56,6 +58,9 @@ void takeAnswer(TerminalAnswers& answers, const TerminalReply& reply) {
     // DECRPM: 1 set, 3 set for good; 0 not known, 2 reset, 4 reset for good.
     const char state = body[6];
     answers.alternateScreen = state == '1' || state == '3' ? TerminalAnswers::Known::yes : TerminalAnswers::Known::no;
+  } else if (reply.kind == '[' && body.size() > 2 && body.front() == '?' && body.back() == 'u' &&
+             body.find_first_not_of("0123456789", 1) == body.size() - 1) {
+    answers.kittyKeyboard = true;
   } else if (reply.kind == '[' && body.size() > 2 && body.rfind("6;", 0) == 0 && body.back() == 't') {
     const std::vector<int> size = numbersOf(body.substr(2, body.size() - 3));
     if (size.size() == 2 && size[0] > 0 && size[1] > 0) {

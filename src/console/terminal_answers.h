@@ -12,6 +12,7 @@ struct TerminalAnswers {
   bool sixel = false;          // device attribute 4
   bool kittyGraphics = false;  // the kitty graphics query was answered OK
   bool directColour = false;   // an SGR of 24-bit colour was kept as such
+  bool kittyKeyboard = false;  // its keyboard flags were reported: the protocol is there
   int cellWidth = 0, cellHeight = 0;  // in pixels; 0 when not said
   // Whether the alternate screen, entered before the questions, was taken:
   // known only where the terminal reports its modes.
@@ -23,6 +24,10 @@ struct TerminalAnswers {
 // 24-bit SGR, reset at once), the cell size, the alternate screen's mode,
 // and last the primary device attributes, which every terminal answers.
 std::string_view terminalQueries();
+
+// The picker's questions: the kitty keyboard protocol's flags, then the
+// primary device attributes.
+std::string_view keyboardQueries();
 
 // True for the answer that comes last, the primary device attributes.
 bool isLastAnswer(const TerminalReply& reply);

@@ -61,6 +61,11 @@ TEST(KeyDecoder, SequencesOfEveryTerminalGiveThePcKeys) {
       {"\x1b\x1b", {"\x1b", "\x1b"}}, {"\x1b\x1bx", {"\x1b", nul(45)}}, {"\x1b\x1b\x1b", {"\x1b", "\x1b", "\x1b"}},
       // Keypad in application mode.
       {"\x1bOM", {"\r"}}, {"\x1bOq", {"1"}},
+      // The kitty keyboard protocol's reports: Esc unambiguous, Ctrl and Alt
+      // as the PC has them, Caps Lock and Num Lock ignored.
+      {"\x1b[27u", {"\x1b"}}, {"\x1b[27;65u", {"\x1b"}}, {"\x1b[13u", {"\r"}}, {"\x1b[127u", {"\b"}},
+      {"\x1b[99;5u", {"\x03"}}, {"\x1b[122;5u", {"\x1a"}}, {"\x1b[120;3u", {nul(45)}},
+      {"\x1b[9;2u", {nul(15)}}, {"\x1b[32;5u", {nul(3)}}, {"\x1b[97;9u", {}}, {"\x1b[57399u", {}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(decode({c.bytes}), c.keys) << ::testing::PrintToString(std::string(c.bytes));

@@ -33,11 +33,16 @@ TEST(TerminalAnswers, WhatEachAnswerSays) {
   EXPECT_EQ(answersTo({{'[', "?1049;2$y"}}).alternateScreen, TerminalAnswers::Known::no);
   EXPECT_EQ(answersTo({}).alternateScreen, TerminalAnswers::Known::unknown);
   EXPECT_FALSE(answersTo({{']', "11;rgb:0000/0000/0000"}}).answered) << "an answer to nobody's question";
+  EXPECT_TRUE(answersTo({{'[', "?0u"}}).kittyKeyboard);
+  EXPECT_TRUE(answersTo({{'[', "?31u"}}).kittyKeyboard);
+  EXPECT_FALSE(answersTo({{'[', "?1;2u"}}).kittyKeyboard);
+  EXPECT_FALSE(answersTo({{'[', "?u"}}).kittyKeyboard);
 }
 
 TEST(TerminalAnswers, TheDeviceAttributesComeLastAndEndTheWait) {
-  const std::string_view queries = terminalQueries();
-  EXPECT_EQ(queries.substr(queries.size() - 3), "\x1b[c");
+  for (const std::string_view queries : {terminalQueries(), keyboardQueries()}) {
+    EXPECT_EQ(queries.substr(queries.size() - 3), "\x1b[c");
+  }
   EXPECT_TRUE(isLastAnswer({'[', "?1;2c"}));
   EXPECT_FALSE(isLastAnswer({'[', ">41;390;0c"})) << "the secondary attributes";
   EXPECT_FALSE(isLastAnswer({'_', "Gi=31;OK"}));

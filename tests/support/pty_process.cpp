@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -27,6 +28,7 @@ using Clock = std::chrono::steady_clock;
 PtyProcess::PtyProcess(const LaunchOptions& options)
     : screen_(options.rows, options.columns),
       answersDeviceAttributes_(options.answersDeviceAttributes),
+      answersKittyKeyboard_(options.answersKittyKeyboard),
       readChunk_(options.readChunk),
       readPause_(options.readPause) {
   winsize size{};
@@ -140,14 +142,20 @@ bool PtyProcess::pump(std::chrono::milliseconds timeout) {
     const std::string_view bytes(buffer, static_cast<std::size_t>(n));
     screen_.feed(bytes);
     recent_.append(bytes);
-    if (answersDeviceAttributes_) {
-      constexpr std::string_view query = "\x1b[c";
-      const std::string seen = tail_ + std::string(bytes);
+    // The questions this terminal answers, in the order they were asked.
+    const std::string seen = tail_ + std::string(bytes);
+    std::vector<std::pair<std::size_t, std::string_view>> answers;
+    const auto answer = [&](std::string_view query, std::string_view reply) {
       for (std::size_t at = seen.find(query); at != std::string::npos; at = seen.find(query, at + 1)) {
-        send("\x1b[?1;2c");
+        answers.emplace_back(at, reply);
       }
-      tail_ = seen.substr(seen.size() - std::min(seen.size(), query.size() - 1));
-    }
+    };
+    if (answersDeviceAttributes_) answer("\x1b[c", "\x1b[?1;2c");
+    if (answersKittyKeyboard_) answer("\x1b[?u", "\x1b[?0u");
+    std::sort(answers.begin(), answers.end());
+    for (const auto& [at, reply] : answers) send(reply);
+    constexpr std::size_t longestQuery = 4;
+    tail_ = seen.substr(seen.size() - std::min(seen.size(), longestQuery - 1));
     return true;
   }
   // EIO: every slave descriptor is closed, the program and its children are gone.

@@ -27,6 +27,8 @@ struct LaunchOptions {
   // Answer the primary device attributes query as a plain VT100-like
   // terminal does, at once; off, the terminal is silent, as some are.
   bool answersDeviceAttributes = true;
+  // Answer the kitty keyboard protocol's query, as kitty, foot and others do.
+  bool answersKittyKeyboard = false;
   // A terminal that reads slowly: at most this many bytes a read (0: any),
   // with this pause before each.
   std::size_t readChunk = 0;
@@ -81,6 +83,7 @@ class PtyProcess {
   pid_t pid_ = -1;
   bool exited_ = false;
   bool answersDeviceAttributes_ = true;
+  bool answersKittyKeyboard_ = false;
   std::size_t readChunk_;
   std::chrono::milliseconds readPause_;
   std::string tail_;  // the last bytes read, for a query split across reads
