@@ -29,7 +29,6 @@ std::string_view terminalQueries() {
   return "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"
          "\x1b[48:2:1:2:3m\x1bP$qm\x1b\\\x1b[0m"
          "\x1b[16t"
-         "\x1b[?1049$p"
          "\x1b[c";
 }
 
@@ -54,10 +53,6 @@ void takeAnswer(TerminalAnswers& answers, const TerminalReply& reply) {
     answers.directColour = body.find("48:2:1:2:3") != std::string_view::npos ||
                            body.find("48:2::1:2:3") != std::string_view::npos ||
                            body.find("48;2;1;2;3") != std::string_view::npos;
-  } else if (reply.kind == '[' && body.rfind("?1049;", 0) == 0 && body.size() == 9 && body.substr(7) == "$y") {
-    // DECRPM: 1 set, 3 set for good; 0 not known, 2 reset, 4 reset for good.
-    const char state = body[6];
-    answers.alternateScreen = state == '1' || state == '3' ? TerminalAnswers::Known::yes : TerminalAnswers::Known::no;
   } else if (reply.kind == '[' && body.size() > 2 && body.front() == '?' && body.back() == 'u' &&
              body.find_first_not_of("0123456789", 1) == body.size() - 1) {
     answers.kittyKeyboard = true;

@@ -14,15 +14,11 @@ struct TerminalAnswers {
   bool directColour = false;   // an SGR of 24-bit colour was kept as such
   bool kittyKeyboard = false;  // its keyboard flags were reported: the protocol is there
   int cellWidth = 0, cellHeight = 0;  // in pixels; 0 when not said
-  // Whether the alternate screen, entered before the questions, was taken:
-  // known only where the terminal reports its modes.
-  enum class Known { unknown, yes, no };
-  Known alternateScreen = Known::unknown;
 };
 
 // The questions, in one write: kitty graphics, direct colour (DECRQSS of a
-// 24-bit SGR, reset at once), the cell size, the alternate screen's mode,
-// and last the primary device attributes, which every terminal answers.
+// 24-bit SGR, reset at once), the cell size, and last the primary device
+// attributes, which every terminal answers.
 std::string_view terminalQueries();
 
 // The picker's questions: the kitty keyboard protocol's flags, then the

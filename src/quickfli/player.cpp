@@ -32,14 +32,14 @@ class PlayerTerminal {
     guard().setMode("\x1b[?1049h", "\x1b[?1049l");
     guard().setMode("\x1b[?25l", "\x1b[?25h");
     guard().setMode("\x1b[?7l", "\x1b[?7h");
-    // A frame cut short leaves synchronized output on; end it before anything else.
-    guard().setMode("\x1b[0m\x1b[2J", "\x1b[?2026l\x1b[0m");
+    // A frame cut short leaves synchronized output on; end it before anything
+    // else. The page is cleared before the alternate screen is left: a
+    // terminal that has none (or ignores it) keeps no picture under the
+    // prompt, and one that has it loses nothing.
+    guard().setMode("\x1b[0m\x1b[2J", "\x1b[?2026l\x1b[0m\x1b[2J\x1b[H");
     // What the terminal can show, from itself, within a bound a silent one costs.
     asked_ = session_.ask(terminalQueries(), std::chrono::milliseconds(100), isLastAnswer);
     for (const TerminalReply& reply : asked_.replies) takeAnswer(answers_, reply);
-    // A terminal without the alternate screen keeps what was drawn: it is
-    // cleared on the way out, and the prompt comes on a clean screen.
-    if (answers_.alternateScreen == TerminalAnswers::Known::no) guard().setMode("", "\x1b[0m\x1b[2J\x1b[H");
     // A terminal that showed a question as text is cleared of it.
     terminal().write("\x1b[0m\x1b[2J");
   }

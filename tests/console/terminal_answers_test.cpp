@@ -28,10 +28,6 @@ TEST(TerminalAnswers, WhatEachAnswerSays) {
   EXPECT_EQ(cell.cellHeight, 17);
   EXPECT_EQ(cell.cellWidth, 8);
   EXPECT_EQ(answersTo({{'[', "6;0;8t"}}).cellWidth, 0);
-  EXPECT_EQ(answersTo({{'[', "?1049;1$y"}}).alternateScreen, TerminalAnswers::Known::yes);
-  EXPECT_EQ(answersTo({{'[', "?1049;0$y"}}).alternateScreen, TerminalAnswers::Known::no);
-  EXPECT_EQ(answersTo({{'[', "?1049;2$y"}}).alternateScreen, TerminalAnswers::Known::no);
-  EXPECT_EQ(answersTo({}).alternateScreen, TerminalAnswers::Known::unknown);
   EXPECT_FALSE(answersTo({{']', "11;rgb:0000/0000/0000"}}).answered) << "an answer to nobody's question";
   EXPECT_TRUE(answersTo({{'[', "?0u"}}).kittyKeyboard);
   EXPECT_TRUE(answersTo({{'[', "?31u"}}).kittyKeyboard);

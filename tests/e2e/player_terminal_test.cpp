@@ -278,22 +278,30 @@ TEST(PlayerTerminal, TheTerminalIsAskedAndItsAnswersChooseThePicture) {
   }
 }
 
-// A terminal that reports it did not take the alternate screen keeps what
-// was drawn: the player clears it on the way out, and only then.
-TEST(PlayerTerminal, WithoutTheAlternateScreenTheWayOutClears) {
+// A terminal without the alternate screen keeps what was drawn: the way
+// out clears it, the prompt on a clean screen; one that has it gets back
+// the screen it had.
+TEST(PlayerTerminal, TheWayOutLeavesNoPictureWithOrWithoutTheAlternateScreen) {
   TempDir dir;
   writeFile(dir, "BALL.FLI", fli::encodeFli(demo::bouncingBall(), 2));
-  for (const bool taken : {false, true}) {
-    SCOPED_TRACE(taken ? "taken" : "not taken");
-    auto p = startPlayer(dir, {"BALL.FLI"}, {}, false);
-    std::string seen;
-    ASSERT_TRUE(p->waitUntil([&](EmulatedTerminal&) { return (seen += p->takeOutput()).find("\x1b[c") != std::string::npos; }));
-    p->send(std::string(taken ? "\x1b[?1049;1$y" : "\x1b[?1049;0$y") + "\x1b[?62;22c");
-    ASSERT_TRUE(p->waitUntil(drawing)) << dump(p->screen());
-    p->takeOutput();
-    p->send("q");
-    expectRestored(*p, 0);
-    EXPECT_EQ(p->takeOutput().find("\x1b[2J\x1b[H") != std::string::npos, !taken);
+  for (const bool alternate : {false, true}) {
+    SCOPED_TRACE(alternate ? "with the alternate screen" : "without it");
+    LaunchOptions options;
+    options.program = "/bin/sh";
+    options.arguments = {"-c", "printf 'before the player'; exec \"$0\" BALL.FLI", player};
+    options.workingDirectory = dir.path().string();
+    options.hasAlternateScreen = alternate;
+    PtyProcess p(options);
+    ASSERT_TRUE(p.waitUntil([](EmulatedTerminal& s) { return !s.cursorVisible() && s.rowText(12).find_first_not_of(' ') != std::string::npos; }))
+        << dump(p.screen());
+    p.send("q");
+    ASSERT_TRUE(p.waitExit().has_value());
+    EXPECT_TRUE(p.screen().cursorVisible());
+    EXPECT_EQ(p.screen().rowText(12).find_first_not_of(' '), std::string::npos) << dump(p.screen());
+    EXPECT_EQ(p.screen().rowText(1).rfind("before the player", 0) == 0, alternate) << dump(p.screen());
+    if (!alternate) {
+      EXPECT_EQ(p.screen().cursorRow(), 1);
+    }
   }
 }
 

@@ -29,6 +29,7 @@ PtyProcess::PtyProcess(const LaunchOptions& options)
     : screen_(options.rows, options.columns),
       answersDeviceAttributes_(options.answersDeviceAttributes),
       answersKittyKeyboard_(options.answersKittyKeyboard),
+      hasAlternateScreen_(options.hasAlternateScreen),
       readChunk_(options.readChunk),
       readPause_(options.readPause) {
   winsize size{};
@@ -140,7 +141,7 @@ bool PtyProcess::pump(std::chrono::milliseconds timeout) {
   const ssize_t n = read(master_, buffer, readChunk_ > 0 ? std::min(readChunk_, sizeof buffer) : sizeof buffer);
   if (n > 0) {
     const std::string_view bytes(buffer, static_cast<std::size_t>(n));
-    screen_.feed(bytes);
+    feedScreen(bytes);
     recent_.append(bytes);
     // The questions this terminal answers, in the order they were asked.
     const std::string seen = tail_ + std::string(bytes);
@@ -160,6 +161,29 @@ bool PtyProcess::pump(std::chrono::milliseconds timeout) {
   }
   // EIO: every slave descriptor is closed, the program and its children are gone.
   return false;
+}
+
+void PtyProcess::feedScreen(std::string_view bytes) {
+  if (hasAlternateScreen_) {
+    screen_.feed(bytes);
+    return;
+  }
+  std::string text = std::exchange(heldForScreen_, std::string()) + std::string(bytes);
+  for (const std::string_view ignored : {"\x1b[?1049h", "\x1b[?1049l"}) {
+    for (std::size_t at = text.find(ignored); at != std::string::npos; at = text.find(ignored, at)) {
+      text.erase(at, ignored.size());
+    }
+  }
+  // A switch split across reads is held until the rest comes.
+  constexpr std::string_view start = "\x1b[?1049";
+  for (std::size_t keep = std::min(text.size(), start.size()); keep > 0; --keep) {
+    if (start.substr(0, keep) == std::string_view(text).substr(text.size() - keep)) {
+      heldForScreen_ = text.substr(text.size() - keep);
+      text.resize(text.size() - keep);
+      break;
+    }
+  }
+  screen_.feed(text);
 }
 
 bool PtyProcess::waitUntil(const std::function<bool(EmulatedTerminal&)>& condition,

@@ -27,6 +27,9 @@ struct LaunchOptions {
   // Answer the primary device attributes query as a plain VT100-like
   // terminal does, at once; off, the terminal is silent, as some are.
   bool answersDeviceAttributes = true;
+  // Off, the terminal has no alternate screen and ignores the switch to it,
+  // as GNU screen does unless told otherwise.
+  bool hasAlternateScreen = true;
   // Answer the kitty keyboard protocol's query, as kitty, foot and others do.
   bool answersKittyKeyboard = false;
   // A terminal that reads slowly: at most this many bytes a read (0: any),
@@ -75,6 +78,7 @@ class PtyProcess {
 
  private:
   bool pump(std::chrono::milliseconds timeout);
+  void feedScreen(std::string_view bytes);
 
   EmulatedTerminal screen_;
   int master_ = -1;
@@ -84,6 +88,8 @@ class PtyProcess {
   bool exited_ = false;
   bool answersDeviceAttributes_ = true;
   bool answersKittyKeyboard_ = false;
+  bool hasAlternateScreen_ = true;
+  std::string heldForScreen_;  // what may be the start of a switch the screen ignores
   std::size_t readChunk_;
   std::chrono::milliseconds readPause_;
   std::string tail_;  // the last bytes read, for a query split across reads
