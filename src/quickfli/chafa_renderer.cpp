@@ -2,92 +2,12 @@
 
 #include <chafa.h>
 
-#include "console/output_charset.h"
-#include "quickfli/kitty_renderer.h"
-#include "quickfli/symbol_renderer.h"
-
-
 extern char** environ;
 
 namespace movirak::quickfli {
 
-namespace {
-
-ChafaPixelMode chafaPixelMode(PixelMode mode) {
-  switch (mode) {
-    case PixelMode::sixels:
-      return CHAFA_PIXEL_MODE_SIXELS;
-    case PixelMode::kitty:
-      return CHAFA_PIXEL_MODE_KITTY;
-    case PixelMode::iterm2:
-      return CHAFA_PIXEL_MODE_ITERM2;
-    case PixelMode::symbols:
-    case PixelMode::halves:
-      return CHAFA_PIXEL_MODE_SYMBOLS;
-  }
-  return CHAFA_PIXEL_MODE_SYMBOLS;
-}
-
-}  // namespace
-
-TerminalAbilities detectAbilities(const TerminalAnswers& answers) {
-  TerminalAbilities abilities;
-  abilities.colours = answers.directColour ? ColourDepth::truecolor : colourDepthFromEnvironment();
-  // What the environment suggests, as chafa reads it.
-  PixelMode guessed = PixelMode::symbols;
-  ChafaTermInfo* info = chafa_term_db_detect(chafa_term_db_get_default(), environ);
-  if (info) {
-    if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1)) {
-      guessed = PixelMode::kitty;
-    } else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_ITERM2_IMAGE)) {
-      guessed = PixelMode::iterm2;
-    } else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS)) {
-      guessed = PixelMode::sixels;
-    }
-    chafa_term_info_unref(info);
-  }
-  if (!answers.answered) {
-    abilities.pixels = answers.kittyGraphics ? PixelMode::kitty : answers.sixel ? PixelMode::sixels : guessed;
-    return abilities;
-  }
-  // A terminal that answered is believed over its name; iTerm2's images
-  // have no question of their own.
-  if (answers.kittyGraphics) {
-    abilities.pixels = PixelMode::kitty;
-  } else if (guessed == PixelMode::iterm2) {
-    abilities.pixels = PixelMode::iterm2;
-  } else if (answers.sixel) {
-    abilities.pixels = PixelMode::sixels;
-  }
-  return abilities;
-}
-
-std::optional<PixelMode> pixelModeNamed(std::string_view name) {
-  if (name == "quarter" || name == "q") return PixelMode::symbols;
-  if (name == "half" || name == "h") return PixelMode::halves;
-  if (name == "sixel" || name == "s") return PixelMode::sixels;
-  if (name == "kitty" || name == "k") return PixelMode::kitty;
-  if (name == "iterm2" || name == "i") return PixelMode::iterm2;
-  return std::nullopt;
-}
-
-std::optional<ColourDepth> colourDepthNamed(std::string_view name) {
-  if (name == "16") return ColourDepth::indexed16;
-  if (name == "256") return ColourDepth::indexed256;
-  if (name == "24bit") return ColourDepth::truecolor;
-  return std::nullopt;
-}
-
-TerminalAbilities chosenAbilities(const TerminalAnswers& answers, const PictureChoice& choice) {
-  TerminalAbilities abilities = detectAbilities(answers);
-  abilities.blockGlyphs = outputCharsetFromLocale() == OutputCharset::utf8;
-  if (choice.pixels) abilities.pixels = *choice.pixels;
-  if (choice.colours) abilities.colours = *choice.colours;
-  return abilities;
-}
-
-ChafaRenderer::ChafaRenderer(TerminalAbilities abilities)
-    : abilities_(abilities), termInfo_(chafa_term_db_detect(chafa_term_db_get_default(), environ)) {
+ChafaRenderer::ChafaRenderer(Protocol protocol)
+    : protocol_(protocol), termInfo_(chafa_term_db_detect(chafa_term_db_get_default(), environ)) {
   // A terminal that said it has sixels may not be one chafa knows by name:
   // the sequences it lacks come from chafa's fallback.
   ChafaTermInfo* fallback = chafa_term_db_get_fallback_info(chafa_term_db_get_default());
@@ -95,15 +15,6 @@ ChafaRenderer::ChafaRenderer(TerminalAbilities abilities)
     chafa_term_info_supplement(termInfo_, fallback);
     chafa_term_info_unref(fallback);
   }
-}
-
-std::unique_ptr<PictureRenderer> makeRenderer(TerminalAbilities abilities) {
-  if (abilities.pixels == PixelMode::symbols || abilities.pixels == PixelMode::halves) {
-    return std::make_unique<SymbolRenderer>(abilities.colours, abilities.pixels == PixelMode::halves,
-                                            abilities.blockGlyphs);
-  }
-  if (abilities.pixels == PixelMode::kitty) return std::make_unique<KittyRenderer>();
-  return std::make_unique<ChafaRenderer>(abilities);
 }
 
 ChafaRenderer::~ChafaRenderer() {
@@ -119,7 +30,8 @@ void ChafaRenderer::place(const CellArea& area, int cellWidthPixels, int cellHei
   // Sixel and iTerm2 pictures have palettes of their own: the text colours
   // the terminal has are no limit for them.
   chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
-  chafa_canvas_config_set_pixel_mode(config, chafaPixelMode(abilities_.pixels));
+  chafa_canvas_config_set_pixel_mode(
+      config, protocol_ == Protocol::sixel ? CHAFA_PIXEL_MODE_SIXELS : CHAFA_PIXEL_MODE_ITERM2);
   if (cellWidthPixels > 0 && cellHeightPixels > 0) {
     chafa_canvas_config_set_cell_geometry(config, cellWidthPixels, cellHeightPixels);
   }

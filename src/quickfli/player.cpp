@@ -10,9 +10,9 @@
 #include "console/signal_bridge.h"
 #include "console/terminal_answers.h"
 #include "console/terminal_session.h"
-#include "quickfli/chafa_renderer.h"
-#include "quickfli/kitty_renderer.h"
 #include "quickfli/frame_schedule.h"
+#include "quickfli/kitty_renderer.h"
+#include "quickfli/renderer_choice.h"
 
 namespace movirak::quickfli {
 

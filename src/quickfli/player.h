@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "fli/fli_decoder.h"
-#include "quickfli/chafa_renderer.h"
+#include "quickfli/terminal_abilities.h"
 
 namespace movirak::quickfli {
 
