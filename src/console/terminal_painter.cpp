@@ -123,7 +123,7 @@ void TerminalPainter::moveTo(std::string& out, int row, int column) {
 
 void TerminalPainter::appendColour(std::string& out, int vgaColour, bool foreground) const {
   if (depth_ == ColourDepth::truecolor) {
-    const VgaColour& rgb = vgaPalette[static_cast<std::size_t>(vgaColour)];
+    const Rgb& rgb = vgaPalette[static_cast<std::size_t>(vgaColour)];
     out += foreground ? "38;2;" : "48;2;";
     appendNumber(out, rgb.r);
     out += ';';

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/rgb.h"
+
 namespace movirak::fli {
 
 enum class FileType : std::uint16_t { fli = 0xAF11, flc = 0xAF12 };
@@ -35,10 +37,7 @@ using FrameTime = std::chrono::duration<std::int64_t, std::ratio<1, 7000>>;
 // A speed of 0 plays at 5/70 s a frame, the FLI default.
 inline constexpr FrameTime defaultDelay{500};
 
-struct Rgb {
-  std::uint8_t r = 0, g = 0, b = 0;
-  friend bool operator==(Rgb, Rgb) = default;
-};
+using movirak::Rgb;
 using Palette = std::array<Rgb, 256>;
 
 struct Header {

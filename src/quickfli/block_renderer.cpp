@@ -35,10 +35,10 @@ void BlockRenderer::place(int columns, int rows) {
   width_ = height_ = 0;
   cells_.assign(static_cast<std::size_t>(columns_ * rows_), BlockCell{});
   // No quadrant is ever negative: every cell is worked out the first time.
-  previous_.assign(cells_.size(), std::array<Colour, 4>{Colour{-1, -1, -1}, {}, {}, {}});
+  previous_.assign(cells_.size(), std::array<ChannelSums, 4>{ChannelSums{-1, -1, -1}, {}, {}, {}});
 }
 
-BlockCell BlockRenderer::splitCell(const std::array<Colour, 4>& q, int threshold) const {
+BlockCell BlockRenderer::splitCell(const std::array<ChannelSums, 4>& q, int threshold) const {
   // The split that leaves the least squared error around the two means is
   // the one whose parts' sums weigh most, |S1|^2/n1 + |S2|^2/n2; times 12 it
   // is a whole number for every n. Sums stay below 1021, so 32 bits hold it.
@@ -47,10 +47,10 @@ BlockCell BlockRenderer::splitCell(const std::array<Colour, 4>& q, int threshold
   const int tb = q[0].b + q[1].b + q[2].b + q[3].b;
   int best = 3 * (tr * tr + tg * tg + tb * tb);
   int bestSplit = -1;
-  const auto plus = [](const Colour& a, const Colour& b) { return Colour{a.r + b.r, a.g + b.g, a.b + b.b}; };
+  const auto plus = [](const ChannelSums& a, const ChannelSums& b) { return ChannelSums{a.r + b.r, a.g + b.g, a.b + b.b}; };
   // The parts that hold the top-left quadrant, in the order of splits.
-  const Colour topHalf = plus(q[0], q[1]), leftHalf = plus(q[0], q[2]);
-  const std::array<Colour, 7> parts = {q[0],           topHalf,           leftHalf, plus(topHalf, q[2]),
+  const ChannelSums topHalf = plus(q[0], q[1]), leftHalf = plus(q[0], q[2]);
+  const std::array<ChannelSums, 7> parts = {q[0],           topHalf,           leftHalf, plus(topHalf, q[2]),
                                        plus(q[0], q[3]), plus(topHalf, q[3]), plus(leftHalf, q[3])};
   constexpr std::array<int, 7> sizes = {1, 2, 2, 3, 2, 3, 3};
   constexpr std::array<int, 4> scale = {0, 12, 6, 4};  // 12 / n
@@ -58,7 +58,7 @@ BlockCell BlockRenderer::splitCell(const std::array<Colour, 4>& q, int threshold
   constexpr std::size_t topHalfSplit = 1;
   const std::size_t first = halves_ ? topHalfSplit : 0, end = halves_ ? topHalfSplit + 1 : parts.size();
   for (std::size_t i = first; i < end; ++i) {
-    const Colour& in = parts[i];
+    const ChannelSums& in = parts[i];
     const int n = sizes[i];
     const int outR = tr - in.r, outG = tg - in.g, outB = tb - in.b;
     const int score = scale[static_cast<std::size_t>(n)] * (in.r * in.r + in.g * in.g + in.b * in.b) +
@@ -83,7 +83,7 @@ BlockCell BlockRenderer::splitCell(const std::array<Colour, 4>& q, int threshold
     return cell;
   }
   const auto split = static_cast<std::size_t>(bestSplit);
-  const Colour& in = parts[split];
+  const ChannelSums& in = parts[split];
   const int n = sizes[split];
   cell.mask = splits[split];
   cell.first = colourOf(mean(in.r, n), mean(in.g, n), mean(in.b, n), threshold);
@@ -167,7 +167,7 @@ const std::vector<BlockCell>& BlockRenderer::render(const fli::Picture& picture)
   for (int cy = 0; cy < rows_; ++cy) {
     for (int cx = 0; cx < columns_; ++cx) {
       // The quadrants in mask order: top left, top right, bottom left, bottom right.
-      std::array<Colour, 4> q;
+      std::array<ChannelSums, 4> q;
       for (int i = 0; i < 4; ++i) {
         const int qx = 2 * cx + (i & 1), qy = 2 * cy + (i >> 1);
         const std::uint32_t* c = quadrants_.data() + (static_cast<std::size_t>(qy) * quadrantColumns + qx) * 3;

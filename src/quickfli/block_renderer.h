@@ -35,14 +35,15 @@ class BlockRenderer {
   const std::vector<BlockCell>& render(const fli::Picture& picture);
 
  private:
-  struct Colour {
+  // One quadrant's mean colour, or the sum of several: wider than a colour.
+  struct ChannelSums {
     int r = 0, g = 0, b = 0;
-    friend bool operator==(const Colour&, const Colour&) = default;
+    friend bool operator==(const ChannelSums&, const ChannelSums&) = default;
   };
   void fitTo(int width, int height);
   // threshold dithers the cell's colours in fewer than true colours, where
   // quadrants of different terminal colours were merged into one.
-  BlockCell splitCell(const std::array<Colour, 4>& quadrants, int threshold) const;
+  BlockCell splitCell(const std::array<ChannelSums, 4>& quadrants, int threshold) const;
   std::int32_t colourOf(int r, int g, int b, int threshold) const;
 
   ColourDepth depth_;
@@ -54,7 +55,7 @@ class BlockRenderer {
   std::vector<std::uint32_t> columnSums_;  // per source column, r g b, for one quadrant row
   std::vector<std::uint64_t> packedSums_;  // the same in lanes, for up to 8192 rows
   std::vector<std::uint32_t> quadrants_;   // per quadrant, averaged r g b
-  std::vector<std::array<Colour, 4>> previous_;  // each cell's quadrants last time
+  std::vector<std::array<ChannelSums, 4>> previous_;  // each cell's quadrants last time
   std::vector<BlockCell> cells_;
 };
 

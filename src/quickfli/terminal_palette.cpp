@@ -13,7 +13,7 @@ int distance(int r, int g, int b, int r2, int g2, int b2) {
   return (r - r2) * (r - r2) + (g - g2) * (g - g2) + (b - b2) * (b - b2);
 }
 
-constexpr std::array<TerminalRgb, 16> ansiColours = {{
+constexpr std::array<Rgb, 16> ansiColours = {{
     {0, 0, 0},       {205, 0, 0},     {0, 205, 0},     {205, 205, 0},   {0, 0, 238},    {205, 0, 205},
     {0, 205, 205},   {229, 229, 229}, {127, 127, 127}, {255, 0, 0},     {0, 255, 0},    {255, 255, 0},
     {92, 92, 255},   {255, 0, 255},   {0, 255, 255},   {255, 255, 255},
@@ -89,11 +89,11 @@ std::uint8_t dithered16(int r, int g, int b, int threshold) {
   // The 16 colours lie unevenly: the nearest is mixed with the one whose
   // line from it passes closest to the colour, in the share along that line.
   const std::uint8_t nearest = nearest16(r, g, b);
-  const TerminalRgb& n = ansiColours[nearest];
+  const Rgb& n = ansiColours[nearest];
   int best = -1;
   long bestResidual = 0, bestAlong = 0, bestLength = 1;
   for (int i = 0; i < 16; ++i) {
-    const TerminalRgb& o = ansiColours[static_cast<std::size_t>(i)];
+    const Rgb& o = ansiColours[static_cast<std::size_t>(i)];
     const long dr = o.r - n.r, dg = o.g - n.g, db = o.b - n.b;
     const long length = dr * dr + dg * dg + db * db;
     const long along = (r - n.r) * dr + (g - n.g) * dg + (b - n.b) * db;
@@ -114,17 +114,17 @@ std::uint8_t dithered16(int r, int g, int b, int threshold) {
   return nearest;
 }
 
-TerminalRgb colourOf256(std::uint8_t index) {
+Rgb colourOf256(std::uint8_t index) {
   if (index < 16) return ansiColours[index];
   if (index >= 232) {
-    const int v = 8 + 10 * (index - 232);
+    const auto v = static_cast<std::uint8_t>(8 + 10 * (index - 232));
     return {v, v, v};
   }
   const int cube = index - 16;
-  return {cubeLevels[static_cast<std::size_t>(cube / 36)], cubeLevels[static_cast<std::size_t>(cube / 6 % 6)],
-          cubeLevels[static_cast<std::size_t>(cube % 6)]};
+  const auto level = [](int step) { return static_cast<std::uint8_t>(cubeLevels[static_cast<std::size_t>(step)]); };
+  return {level(cube / 36), level(cube / 6 % 6), level(cube % 6)};
 }
 
-TerminalRgb colourOf16(std::uint8_t index) { return ansiColours[index & 15]; }
+Rgb colourOf16(std::uint8_t index) { return ansiColours[index & 15]; }
 
 }  // namespace movirak::quickfli

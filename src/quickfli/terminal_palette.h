@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "base/rgb.h"
+
 namespace movirak::quickfli {
 
 // The palette index nearest to a colour among the 16 ANSI colours as xterm
@@ -19,10 +21,7 @@ std::uint8_t dithered256(int r, int g, int b, int threshold);
 std::uint8_t dithered16(int r, int g, int b, int threshold);
 
 // What an index shows, in the palettes above.
-struct TerminalRgb {
-  int r = 0, g = 0, b = 0;
-};
-TerminalRgb colourOf256(std::uint8_t index);
-TerminalRgb colourOf16(std::uint8_t index);
+Rgb colourOf256(std::uint8_t index);
+Rgb colourOf16(std::uint8_t index);
 
 }  // namespace movirak::quickfli

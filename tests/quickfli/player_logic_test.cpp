@@ -262,7 +262,7 @@ TEST(BlockRenderer, FewerColoursDitherGradientsAndKeepExactColoursFlat) {
       for (int row = 0; row < 25; ++row) {
         for (int q = 0; q < 8; ++q) {
           const BlockCell& cell = cells[static_cast<std::size_t>(row * 80 + stretch * 2 + q / 4)];
-          const TerminalRgb rgb = shown(cell.mask & (1 << (q % 4)) ? cell.first : cell.second);
+          const Rgb rgb = shown(cell.mask & (1 << (q % 4)) ? cell.first : cell.second);
           ours[0] += rgb.r;
           ours[1] += rgb.g;
           ours[2] += rgb.b;
