@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <variant>
 
@@ -19,6 +21,7 @@
 #include "command/dir_command.h"
 #include "command/external_command.h"
 #include "dos/command_line.h"
+#include "dos/dir_status.h"
 
 namespace {
 
@@ -36,7 +39,10 @@ UniqueFd openRedirection(const std::string& name, bool output, bool append) {
   struct stat st {};
   if (fstat(fd.get(), &st) != 0) return {};
   if (output && S_ISREG(st.st_mode)) {
-    if (st.st_nlink > 1) return {};
+    if (st.st_nlink > 1) {
+      errno = EPERM;
+      return {};
+    }
     // An empty file is left uncut: ext4 flushes a file cut to nothing to disk when it is closed.
     if (!append && st.st_size > 0 && ftruncate(fd.get(), 0) != 0) return {};
   }
@@ -45,20 +51,30 @@ UniqueFd openRedirection(const std::string& name, bool output, bool append) {
   return fd;
 }
 
+// 0, or the errno of the write that failed.
 int writeAll(int fd, std::string_view text) {
   while (!text.empty()) {
     const ssize_t n = write(fd, text.data(), text.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return 1;
+    if (n < 0) return errno;
+    if (n == 0) return EIO;
     text.remove_prefix(static_cast<std::size_t>(n));
   }
   return 0;
 }
 
+// A listing that could not be made ends with a status that says why, and
+// the words DOS had for it where it had them.
 int runDir(const CommandLine& line, int outputFd) {
+  // A file size limit then fails the write, rather than ending the interpreter unheard.
+  std::signal(SIGXFSZ, SIG_IGN);
   const std::string pattern = line.arguments.empty() ? "*.*" : line.arguments.front();
   const DirListing listing = readDirectory(pattern);
-  if (writeAll(outputFd >= 0 ? outputFd : STDOUT_FILENO, formatDirListing(listing)) != 0) return 1;
+  if (const int error = writeAll(outputFd >= 0 ? outputFd : STDOUT_FILENO, formatDirListing(listing)); error != 0) {
+    std::fprintf(stderr, "%s\n", error == ENOSPC ? "Insufficient disk space" : std::strerror(error));
+    return static_cast<int>(dirStatusForWriteError(error));
+  }
+  if (listing.accessDenied) return static_cast<int>(DirStatus::folderUnreadable);
   return listing.entries.empty() ? 1 : 0;
 }
 
@@ -105,8 +121,9 @@ int interpret(int argc, char** argv) {
     return 1;
   }
   if (line.output && !(output = openRedirection(*line.output, true, line.append))) {
+    const int error = errno;
     std::fputs("File creation error\n", stderr);
-    return 1;
+    return equalsIgnoringAsciiCase(line.command, "DIR") ? static_cast<int>(dirStatusForWriteError(error)) : 1;
   }
   if (line.command.empty()) return 0;
   if (equalsIgnoringAsciiCase(line.command, "DIR")) return runDir(line, output.get());

@@ -68,7 +68,7 @@ void ConsoleSession::handOver() {
   painter_.handedBack();
 }
 
-void ConsoleSession::waitForChild(pid_t child) {
+int ConsoleSession::waitForChild(pid_t child) {
   // A descriptor that becomes readable when the child ends, so that the wait
   // can watch the signal pipe too. Where it is refused (older kernels,
   // seccomp filters), SIGCHLD wakes the signal pipe instead.
@@ -78,7 +78,8 @@ void ConsoleSession::waitForChild(pid_t child) {
     if (!childEnded) {
       int status = 0;
       const pid_t ended = waitpid(child, &status, WNOHANG);
-      if (ended == child || (ended < 0 && errno != EINTR)) return;
+      if (ended == child) return status;
+      if (ended < 0 && errno != EINTR) return -1;
     }
     pollfd fds[2] = {{session_.wakeFd(), POLLIN, 0}, {childEnded ? childEnded.get() : -1, POLLIN, 0}};
     const int ready = poll(fds, 2, -1);
@@ -106,7 +107,7 @@ void ConsoleSession::waitForChild(pid_t child) {
       }
     }
   }
-  waitForProcess(child);
+  return waitForProcess(child);
 }
 
 void ConsoleSession::takeBack() {

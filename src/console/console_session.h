@@ -29,7 +29,7 @@ class ConsoleSession final : public KeyInput, public ConsoleHandover, public Scr
   // SIGINT and SIGQUIT are ignored before the keys can raise them again, and
   // heeded again only once they cannot.
   void handOver() override;
-  void waitForChild(pid_t child) override;
+  int waitForChild(pid_t child) override;
   void takeBack() override;
 
  private:

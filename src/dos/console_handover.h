@@ -12,8 +12,8 @@ class ConsoleHandover {
   virtual void handOver() = 0;
   // Waits for the child the console was handed to; a signal that asks this
   // program to end meanwhile is passed on to the child, and heeded once the
-  // console is taken back.
-  virtual void waitForChild(pid_t child) = 0;
+  // console is taken back. Its wait status, or -1 when it cannot be had.
+  virtual int waitForChild(pid_t child) = 0;
   // Raw mode and hidden cursor again; nothing shown on the terminal is trusted.
   virtual void takeBack() = 0;
 };

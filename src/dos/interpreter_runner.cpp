@@ -1,16 +1,30 @@
 #include "dos/interpreter_runner.h"
 
+#include <sys/wait.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
+#include "base/ascii.h"
 #include "base/process.h"
 #include "base/program_search.h"
 #include "base/version.h"
 #include "dos/console_handover.h"
+#include "dos/dir_status.h"
 #include "dos/service_failure.h"
 
 namespace movirak {
+
+namespace {
+
+bool isDirCommand(std::string_view text) {
+  const auto parsed = parseCommandLine(text);
+  const CommandLine* line = std::get_if<CommandLine>(&parsed);
+  return line && equalsIgnoringAsciiCase(line->command, "DIR");
+}
+
+}  // namespace
 
 InterpreterRunner::InterpreterRunner(ConsoleHandover& console, std::string interpreter, std::string whyNone,
                                      bool bundled)
@@ -22,8 +36,13 @@ void InterpreterRunner::runCommand(std::string_view text) {
   pid_t child = 0;
   const int error =
       interpreter_.empty() ? ENOENT : spawnProcess(interpreter_, {interpreter_, "/C", std::string(text)}, {}, child);
-  if (error == 0) console_.waitForChild(child);
+  const int status = error == 0 ? console_.waitForChild(child) : -1;
   console_.takeBack();
+  // The bundled interpreter says why a listing could not be made; another
+  // one's statuses mean what it likes.
+  if (bundled_ && status >= 0 && WIFEXITED(status) && isDirCommand(text)) {
+    if (auto failure = dirFailure(WEXITSTATUS(status))) throw *failure;
+  }
   if (error != 0) {
     throw ServiceFailure(error == ENOMEM ? FailureCode::outOfMemory : FailureCode::illegalFunctionCall,
                          interpreter_.empty() ? "no command interpreter: " + whyNone_

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <regex>
 
+#include "dos/dir_status.h"
 #include "support/run_process.h"
 #include "support/temp_dir.h"
 
@@ -116,6 +117,30 @@ TEST(InterpreterRedirection, FormsAndLiteralTilde) {
   EXPECT_EQ(dir.read("out"), "three\n");
 }
 
+// A listing that cannot be made says why, in its status and in DOS's words
+// where DOS had them: a folder that cannot be read, a file size limit.
+TEST(InterpreterDir, AListingThatCannotBeMadeSaysWhy) {
+  {
+    TempDir dir;
+    dir.write("A.FLI", "");
+    const ProcessResult result = testing::runProcess(
+        "/bin/sh", {"-c", "ulimit -f 0; exec \"$0\" /C 'DIR *.FLI >~'", interpreter}, dir.path().string(), {});
+    EXPECT_EQ(result.exitCode, static_cast<int>(DirStatus::fileTooLarge));
+    EXPECT_EQ(result.errors, "File too large\n");
+  }
+  TempDir dir;
+  dir.write("A.FLI", "");
+  std::vector<std::string> command = testing::boundByPermissions(interpreter, dir.path().string());
+  const std::string program = command.front();
+  command.erase(command.begin());
+  command.insert(command.end(), {"/C", "DIR *.FLI >~"});
+  fs::permissions(dir.path(), fs::perms::owner_write | fs::perms::owner_exec);
+  const ProcessResult result = testing::runProcess(program, command, dir.path().string(), {});
+  fs::permissions(dir.path(), fs::perms::owner_all);
+  EXPECT_EQ(result.exitCode, static_cast<int>(DirStatus::folderUnreadable));
+  EXPECT_NE(dir.read("~").find("Access denied"), std::string::npos);
+}
+
 TEST(InterpreterRedirection, LinkedTargetsAreLeftUntouched) {
   for (const bool hard : {false, true}) {
     for (const std::string redirection : {">~", ">>~"}) {
@@ -127,7 +152,7 @@ TEST(InterpreterRedirection, LinkedTargetsAreLeftUntouched) {
         fs::create_symlink(dir.path() / "precious", dir.path() / "~");
       }
       const ProcessResult result = run(dir, "DIR *.FLI " + redirection);
-      EXPECT_EQ(result.exitCode, 1) << hard << redirection;
+      EXPECT_EQ(result.exitCode, static_cast<int>(DirStatus::notWritten)) << hard << redirection;
       EXPECT_EQ(result.errors, "File creation error\n") << hard << redirection;
       EXPECT_EQ(dir.read("precious"), "keep me") << hard << redirection;
     }

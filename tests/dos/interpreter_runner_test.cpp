@@ -20,7 +20,7 @@ class CountingHandover final : public ConsoleHandover {
  public:
   int handedOver = 0, takenBack = 0;
   void handOver() override { ++handedOver; }
-  void waitForChild(pid_t child) override { waitForProcess(child); }
+  int waitForChild(pid_t child) override { return waitForProcess(child); }
   void takeBack() override { ++takenBack; }
 };
 

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "e2e/picker_session.h"
+#include "support/run_process.h"
 
 namespace movirak {
 namespace {
@@ -326,6 +327,38 @@ TEST(PickerTerminal, TheReasonNamesWhyThereIsNoListing) {
   ASSERT_TRUE(p.waitForText(3, "No Fli Files Found.")) << dump(p.screen());
   ASSERT_TRUE(p.waitExit().has_value());
   expectReason(p.screen(), "the listing \"~\" cannot be made: Too many open files");
+}
+
+// The interpreter could not make the listing: the reason is the cause it
+// reported, never a blank entry that plays ".FLI".
+TEST(PickerTerminal, AListingThatCannotBeMadeEndsWithItsCause) {
+  {
+    testing::TempDir animations;
+    animations.write("ONE.FLI", "");
+    LaunchOptions options;
+    options.program = "/bin/sh";
+    options.arguments = {"-c", "ulimit -f 0; exec \"$0\"", testing::binDir + "/movirak"};
+    options.workingDirectory = animations.path().string();
+    PtyProcess p(options);
+    ASSERT_TRUE(p.waitForText(3, "No Fli Files Found.")) << dump(p.screen());
+    ASSERT_TRUE(p.waitExit().has_value());
+    expectReason(p.screen(), "the listing \"~\" cannot be written: the file size limit is too small (ulimit -f)");
+    EXPECT_FALSE(fs::exists(animations.path() / "~"));
+  }
+  testing::TempDir animations;
+  animations.write("ONE.FLI", "");
+  std::vector<std::string> command = testing::boundByPermissions(testing::binDir + "/movirak", animations.path().string());
+  LaunchOptions options;
+  options.program = command.front();
+  options.arguments.assign(command.begin() + 1, command.end());
+  options.workingDirectory = animations.path().string();
+  fs::permissions(animations.path(), fs::perms::owner_write | fs::perms::owner_exec);
+  PtyProcess p(options);
+  ASSERT_TRUE(p.waitForText(3, "No Fli Files Found.")) << dump(p.screen());
+  ASSERT_TRUE(p.waitExit().has_value());
+  fs::permissions(animations.path(), fs::perms::owner_all);
+  expectReason(p.screen(), "this folder cannot be read: its permissions do not let this user list it (ls -ld .)");
+  EXPECT_FALSE(fs::exists(animations.path() / "~"));
 }
 
 // Neither a relative COMSPEC nor a bare name finds a program among the animations.

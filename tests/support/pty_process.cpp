@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
 #include <thread>
@@ -29,12 +31,17 @@ PtyProcess::PtyProcess(const LaunchOptions& options)
     : screen_(options.rows, options.columns),
       answersDeviceAttributes_(options.answersDeviceAttributes),
       answersKittyKeyboard_(options.answersKittyKeyboard),
+      answersKittyGraphics_(options.answersKittyGraphics),
+      emulates_(options.emulates),
+      onOutput_(options.onOutput),
       hasAlternateScreen_(options.hasAlternateScreen),
       readChunk_(options.readChunk),
       readPause_(options.readPause) {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(options.rows);
   size.ws_col = static_cast<unsigned short>(options.columns);
+  size.ws_xpixel = static_cast<unsigned short>(options.columns * options.cellWidth);
+  size.ws_ypixel = static_cast<unsigned short>(options.rows * options.cellHeight);
   std::map<std::string, std::string> variables = {
       {"PATH", "/usr/local/bin:/usr/bin:/bin"}, {"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}};
   for (const auto& [name, value] : options.environment) variables[name] = value;
@@ -49,26 +56,31 @@ PtyProcess::PtyProcess(const LaunchOptions& options)
   for (auto& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
 
+  if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty failed");
+  fcntl(master_, F_SETFD, FD_CLOEXEC);
+  fcntl(slave_, F_SETFD, FD_CLOEXEC);
+  const std::string terminal = ptsname(master_);
   int input[2] = {-1, -1};
-  if (options.pipedInput && pipe(input) != 0) throw std::runtime_error("pipe failed");
-  pid_ = forkpty(&master_, nullptr, nullptr, &size);
-  if (pid_ < 0) throw std::runtime_error("forkpty failed");
-  if (pid_ == 0) {
-    if (options.pipedInput) {
-      dup2(input[0], STDIN_FILENO);
-      close(input[0]);
-      close(input[1]);
-    }
-    if (chdir(options.workingDirectory.c_str()) != 0) _exit(126);
-    // The program starts with the three standard descriptors only, as from
-    // a shell, whatever the test runner left open.
-    if (close_range(3, ~0U, 0) != 0) {
-      for (int fd = 3; fd < 1024; ++fd) close(fd);
-    }
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
-  }
-  slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (options.pipedInput && pipe2(input, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  // Opened after setsid, the terminal becomes the program's controlling one.
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, terminal.c_str(), O_RDWR, 0);
+  posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDERR_FILENO);
+  if (options.pipedInput) posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+  posix_spawn_file_actions_addchdir_np(&actions, options.workingDirectory.c_str());
+  // The program starts with the three standard descriptors only, as from
+  // a shell, whatever the test runner left open.
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  const int error = posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  if (error != 0) throw std::runtime_error("cannot start " + options.program + ": " + std::strerror(error));
   if (options.pipedInput) {
     close(input[0]);
     std::string_view rest = *options.pipedInput;
@@ -141,8 +153,9 @@ bool PtyProcess::pump(std::chrono::milliseconds timeout) {
   const ssize_t n = read(master_, buffer, readChunk_ > 0 ? std::min(readChunk_, sizeof buffer) : sizeof buffer);
   if (n > 0) {
     const std::string_view bytes(buffer, static_cast<std::size_t>(n));
-    feedScreen(bytes);
-    recent_.append(bytes);
+    if (onOutput_) onOutput_(bytes);
+    if (emulates_) feedScreen(bytes);
+    if (emulates_) recent_.append(bytes);
     // The questions this terminal answers, in the order they were asked.
     const std::string seen = tail_ + std::string(bytes);
     std::vector<std::pair<std::size_t, std::string_view>> answers;
@@ -151,11 +164,12 @@ bool PtyProcess::pump(std::chrono::milliseconds timeout) {
         answers.emplace_back(at, reply);
       }
     };
+    if (answersKittyGraphics_) answer("\x1b_Gi=31,", "\x1b_Gi=31;OK\x1b\\");
     if (answersDeviceAttributes_) answer("\x1b[c", "\x1b[?1;2c");
     if (answersKittyKeyboard_) answer("\x1b[?u", "\x1b[?0u");
     std::sort(answers.begin(), answers.end());
     for (const auto& [at, reply] : answers) send(reply);
-    constexpr std::size_t longestQuery = 4;
+    constexpr std::size_t longestQuery = 8;
     tail_ = seen.substr(seen.size() - std::min(seen.size(), longestQuery - 1));
     return true;
   }
@@ -193,7 +207,7 @@ bool PtyProcess::waitUntil(const std::function<bool(EmulatedTerminal&)>& conditi
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) return false;
     if (!pump(std::min(left, std::chrono::milliseconds(100)))) {
-      if (!exited_ && waitpid(pid_, &status_, WNOHANG) == pid_) exited_ = true;
+      if (!exited_ && wait4(pid_, &status_, WNOHANG, &usage_) == pid_) exited_ = true;
       // Output the program wrote just before it ended may still be waiting.
       if (exited_ && !pump(std::chrono::milliseconds(0))) return condition(screen_);
     }
@@ -214,7 +228,7 @@ std::optional<int> PtyProcess::waitExit(std::chrono::milliseconds timeout) {
     pollfd fds[2] = {{master_, POLLIN, 0}, {pidFd, POLLIN, 0}};
     poll(fds, pidFd >= 0 ? 2 : 1, 5);
     if (fds[0].revents & POLLIN) pump(std::chrono::milliseconds(0));
-    if (waitpid(pid_, &status_, WNOHANG) == pid_) exited_ = true;
+    if (wait4(pid_, &status_, WNOHANG, &usage_) == pid_) exited_ = true;
   }
   if (pidFd >= 0) close(pidFd);
   if (!exited_) return std::nullopt;
@@ -229,7 +243,7 @@ std::optional<int> PtyProcess::waitExitUnread(std::chrono::milliseconds timeout)
   while (!exited_ && Clock::now() < deadline) {
     pollfd fd{pidFd, POLLIN, 0};
     poll(&fd, pidFd >= 0 ? 1 : 0, 5);
-    if (waitpid(pid_, &status_, WNOHANG) == pid_) exited_ = true;
+    if (wait4(pid_, &status_, WNOHANG, &usage_) == pid_) exited_ = true;
   }
   if (pidFd >= 0) close(pidFd);
   if (!exited_) return std::nullopt;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <termios.h>
 
@@ -22,6 +23,9 @@ struct LaunchOptions {
   std::map<std::string, std::string> environment;
   int rows = 25;
   int columns = 80;
+  // The cell's size in pixels the window reports, as graphics protocols
+  // size pictures by it; 0 when it reports none.
+  int cellWidth = 0, cellHeight = 0;
   // When set, standard input is a pipe holding these bytes instead of the terminal.
   std::optional<std::string> pipedInput;
   // Answer the primary device attributes query as a plain VT100-like
@@ -32,6 +36,12 @@ struct LaunchOptions {
   bool hasAlternateScreen = true;
   // Answer the kitty keyboard protocol's query, as kitty, foot and others do.
   bool answersKittyKeyboard = false;
+  // Answer the kitty graphics query with OK, as kitty does.
+  bool answersKittyGraphics = false;
+  // Off, the output is only handed to onOutput, never interpreted: for
+  // runs that measure the program rather than the screen.
+  bool emulates = true;
+  std::function<void(std::string_view)> onOutput;
   // A terminal that reads slowly: at most this many bytes a read (0: any),
   // with this pause before each.
   std::size_t readChunk = 0;
@@ -39,8 +49,10 @@ struct LaunchOptions {
 };
 
 // A program running in a pseudo-terminal whose output is fed into an
-// emulated terminal. Waits are bounded and synchronised on what the screen
-// shows or on the process's state, never on fixed sleeps.
+// emulated terminal, for the tests and the benchmarks alike. Waits are
+// bounded and synchronised on what the screen shows or on the process's
+// state, never on fixed sleeps. The program is spawned, not forked from
+// this process, so that what it costs is its own.
 class PtyProcess {
  public:
   explicit PtyProcess(const LaunchOptions& options);
@@ -74,6 +86,8 @@ class PtyProcess {
 
   // The pseudo-terminal's line settings, as the program left them.
   termios lineSettings() const;
+  // What the program used, once it has ended.
+  const rusage& usage() const { return usage_; }
   pid_t pid() const { return pid_; }
 
  private:
@@ -88,6 +102,10 @@ class PtyProcess {
   bool exited_ = false;
   bool answersDeviceAttributes_ = true;
   bool answersKittyKeyboard_ = false;
+  bool answersKittyGraphics_ = false;
+  bool emulates_ = true;
+  std::function<void(std::string_view)> onOutput_;
+  rusage usage_{};
   bool hasAlternateScreen_ = true;
   std::string heldForScreen_;  // what may be the start of a switch the screen ignores
   std::size_t readChunk_;

@@ -64,6 +64,13 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
   return result;
 }
 
+std::vector<std::string> boundByPermissions(const std::string& program, const std::string& folder) {
+  if (geteuid() != 0) return {program};
+  constexpr uid_t nobody = 65534;
+  if (chown(folder.c_str(), nobody, nobody) != 0) throw std::runtime_error("cannot give " + folder + " to nobody");
+  return {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", program};
+}
+
 bool processEnded(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::string line;

@@ -19,6 +19,11 @@ struct ProcessResult {
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& arguments,
                          const std::string& folder, const std::map<std::string, std::string>& environment);
 
+// The command line that runs program as a user whom permissions bind: this
+// one, or, where this one is root and passes every check, nobody, who is
+// then given folder.
+std::vector<std::string> boundByPermissions(const std::string& program, const std::string& folder);
+
 // Gone, or a zombie waiting for its parent: nothing left running.
 bool processEnded(pid_t pid);
 
