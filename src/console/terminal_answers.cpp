@@ -1,6 +1,7 @@
 #include "console/terminal_answers.h"
 
 #include <charconv>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -25,11 +26,23 @@ std::vector<int> numbersOf(std::string_view text) {
 
 }  // namespace
 
-std::string_view terminalQueries() {
-  return "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"
-         "\x1b[48:2:1:2:3m\x1bP$qm\x1b\\\x1b[0m"
-         "\x1b[16t"
-         "\x1b[c";
+std::string_view terminalQueries(bool withinMultiplexer) {
+  constexpr std::string_view all =
+      "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"
+      "\x1b[48:2:1:2:3m\x1bP$qm\x1b\\\x1b[0m"
+      "\x1b[16t"
+      "\x1b[c";
+  constexpr std::size_t graphicsQuestion = all.find("\x1b[48");
+  return withinMultiplexer ? all.substr(graphicsQuestion) : all;
+}
+
+bool withinMultiplexerFrom(const char* tmux, const char* sty, const char* term) {
+  const std::string_view name = term ? term : "";
+  return (tmux && *tmux) || (sty && *sty) || name.starts_with("tmux") || name.starts_with("screen");
+}
+
+bool withinMultiplexerFromEnvironment() {
+  return withinMultiplexerFrom(std::getenv("TMUX"), std::getenv("STY"), std::getenv("TERM"));
 }
 
 std::string_view keyboardQueries() { return "\x1b[?u\x1b[c"; }

@@ -18,8 +18,14 @@ struct TerminalAnswers {
 
 // The questions, in one write: kitty graphics, direct colour (DECRQSS of a
 // 24-bit SGR, reset at once), the cell size, and last the primary device
-// attributes, which every terminal answers.
-std::string_view terminalQueries();
+// attributes, which every terminal answers. Within tmux or GNU screen,
+// which take the graphics question's string for a window title, and pass
+// no kitty pictures on anyway, that question is left out.
+std::string_view terminalQueries(bool withinMultiplexer);
+
+// Whether TMUX, STY or TERM say the program runs within tmux or GNU screen.
+bool withinMultiplexerFrom(const char* tmux, const char* sty, const char* term);
+bool withinMultiplexerFromEnvironment();
 
 // The picker's questions: the kitty keyboard protocol's flags, then the
 // primary device attributes.

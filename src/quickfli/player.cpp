@@ -38,7 +38,8 @@ class PlayerTerminal {
     // prompt, and one that has it loses nothing.
     guard().setMode("\x1b[0m\x1b[2J", "\x1b[?2026l\x1b[0m\x1b[2J\x1b[H");
     // What the terminal can show, from itself, within a bound a silent one costs.
-    asked_ = session_.ask(terminalQueries(), std::chrono::milliseconds(100), isLastAnswer);
+    asked_ = session_.ask(terminalQueries(withinMultiplexerFromEnvironment()), std::chrono::milliseconds(100),
+                          isLastAnswer);
     for (const TerminalReply& reply : asked_.replies) takeAnswer(answers_, reply);
     // A terminal that showed a question as text is cleared of it.
     terminal().write("\x1b[0m\x1b[2J");

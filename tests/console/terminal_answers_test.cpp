@@ -36,12 +36,26 @@ TEST(TerminalAnswers, WhatEachAnswerSays) {
 }
 
 TEST(TerminalAnswers, TheDeviceAttributesComeLastAndEndTheWait) {
-  for (const std::string_view queries : {terminalQueries(), keyboardQueries()}) {
+  for (const std::string_view queries : {terminalQueries(false), terminalQueries(true), keyboardQueries()}) {
     EXPECT_EQ(queries.substr(queries.size() - 3), "\x1b[c");
   }
   EXPECT_TRUE(isLastAnswer({'[', "?1;2c"}));
   EXPECT_FALSE(isLastAnswer({'[', ">41;390;0c"})) << "the secondary attributes";
   EXPECT_FALSE(isLastAnswer({'_', "Gi=31;OK"}));
+}
+
+// tmux and GNU screen take an APC string for a window title: within them
+// the kitty graphics question is never asked.
+TEST(TerminalAnswers, NoGraphicsQuestionWithinAMultiplexer) {
+  EXPECT_NE(terminalQueries(false).find("\x1b_G"), std::string_view::npos);
+  EXPECT_EQ(terminalQueries(true).find("\x1b_"), std::string_view::npos);
+  EXPECT_NE(terminalQueries(true).find("\x1bP$qm"), std::string_view::npos) << "the other questions stay";
+  EXPECT_TRUE(withinMultiplexerFrom("/tmp/tmux-0/default,1,0", nullptr, "xterm"));
+  EXPECT_TRUE(withinMultiplexerFrom(nullptr, "123.pts-0", "xterm"));
+  EXPECT_TRUE(withinMultiplexerFrom(nullptr, nullptr, "tmux-256color"));
+  EXPECT_TRUE(withinMultiplexerFrom(nullptr, nullptr, "screen.xterm-256color"));
+  EXPECT_FALSE(withinMultiplexerFrom("", nullptr, "xterm-256color"));
+  EXPECT_FALSE(withinMultiplexerFrom(nullptr, nullptr, nullptr));
 }
 
 }  // namespace
