@@ -155,8 +155,11 @@ class Playback {
     int cellHeight = size.pixelHeight > 0 ? size.pixelHeight / size.rows : screen_.answers().cellHeight;
     if (cellWidth <= 0 || cellHeight <= 0) cellWidth = cellHeight = 0;
     const double cellAspect = cellWidth > 0 ? static_cast<double>(cellHeight) / cellWidth : 2.0;
-    // The status line has the last row to itself.
-    const int pictureRows = options_.status ? std::max(rows_ - 1, 1) : rows_;
+    // The status line has the last row to itself. A sixel or iTerm2 picture
+    // leaves the cursor on the line below it: one that reached the last row
+    // would scroll the screen and lose its own top row.
+    const bool cursorBelow = abilities_.pixels == PixelMode::sixels || abilities_.pixels == PixelMode::iterm2;
+    const int pictureRows = options_.status || cursorBelow ? std::max(rows_ - 1, 1) : rows_;
     renderer_->place(
         fitPicture(decoder_.picture().width, decoder_.picture().height, size.columns, pictureRows, cellAspect),
         cellWidth, cellHeight);

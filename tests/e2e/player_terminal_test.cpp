@@ -230,6 +230,29 @@ TEST(PlayerTerminal, PixelationAndColoursAsTheUserSays) {
                           "Try 'quickfli --help' for more information.\n");
 }
 
+// A terminal moves the cursor to the line below a sixel picture: one that
+// reached the last row would scroll the screen and lose its top row, so the
+// picture stops a row short of the window, and fills the rest.
+TEST(PlayerTerminal, ASixelPictureLeavesTheLastRowForTheCursor) {
+  TempDir dir;
+  writeFile(dir, "BALL.FLI", fli::encodeFli(demo::bouncingBall(), 2));
+  LaunchOptions options;
+  options.program = player;
+  options.arguments = {"-p", "sixel", "--once", "BALL.FLI"};
+  options.workingDirectory = dir.path().string();
+  options.cellWidth = 8;
+  options.cellHeight = 16;
+  PtyProcess p(options);
+  expectRestored(p, 0);
+  const std::string drawn = afterTheQuestions(p.takeOutput());
+  const std::size_t raster = drawn.find("\"1;1;");
+  ASSERT_NE(raster, std::string::npos) << "no sixel picture";
+  int width = 0, height = 0;
+  ASSERT_EQ(std::sscanf(drawn.c_str() + raster, "\"1;1;%d;%d", &width, &height), 2);
+  EXPECT_LE(height, 24 * 16) << "the picture reaches the last row";
+  EXPECT_GE(height, 23 * 16) << "the picture is no smaller than it must be";
+}
+
 // A scripted terminal answers the player's questions: what it says picks
 // the protocol and the colours, whatever its name suggests; its answers are
 // never keys, and one that comes late neither ends the playing nor reaches
