@@ -148,6 +148,28 @@ int main() {
   std::printf("bytes for a full repaint   %8zu\n", repaintBytes);
   std::printf("CPU over 5 idle seconds    %8.2f s\n", idleCpu);
   std::printf("Esc to exit                %8.1f ms\n", escBest);
+
+  // Where the terminal has the kitty keyboard protocol, Esc is a sequence of
+  // its own and waits for no Esc delay.
+  LaunchOptions kitty = options;
+  kitty.answersKittyKeyboard = true;
+  double kittyEscBest = 1e9;
+  for (int run = 0; run < runs; ++run) {
+    PtyProcess p(kitty);
+    std::string seen;
+    if (!p.waitUntil([&](EmulatedTerminal& t) {
+          seen += p.takeOutput();
+          return pickerSettled(t) && seen.find("\x1b[>1u") != std::string::npos;
+        })) {
+      std::fprintf(stderr, "the menu never took the kitty keyboard\n");
+      return 1;
+    }
+    const auto escaped = Clock::now();
+    p.send("\x1b[27u");
+    p.waitExit();
+    kittyEscBest = std::min(kittyEscBest, milliseconds(Clock::now() - escaped));
+  }
+  std::printf("Esc to exit, kitty keyboard %7.1f ms\n", kittyEscBest);
   compareStartWithNnn(options.environment["PATH"]);
   return 0;
 }
