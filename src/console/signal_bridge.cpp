@@ -77,7 +77,12 @@ void onWake(int signal) {
 void restoreTerminal() {
   if (const int fd = restoreFd.load(); fd >= 0) {
     std::atomic_signal_fence(std::memory_order_acquire);
-    [[maybe_unused]] ssize_t ignored = write(fd, restoreBytes.data(), restoreLength);
+    // A terminal too slow to take them has what it holds thrown away first.
+    const auto length = static_cast<ssize_t>(restoreLength);
+    if (write(fd, restoreBytes.data(), restoreLength) != length) {
+      tcflush(fd, TCOFLUSH);
+      [[maybe_unused]] ssize_t ignored = write(fd, restoreBytes.data(), restoreLength);
+    }
     if (haveSettings) tcsetattr(settingsFd, TCSAFLUSH, &restoreSettings);
   }
 }

@@ -22,8 +22,9 @@ int install();
 void uninstall();
 
 // What a crash handler restores: the bytes that hand the terminal back,
-// written to outputFd, and the input terminal's settings (null: none).
-// Copied, so the caller's may go away.
+// written to outputFd (which should not block: what a stalled terminal
+// holds is then thrown away for them), and the input terminal's settings
+// (null: none). Copied, so the caller's may go away.
 void prepareCrashRestore(int outputFd, int inputFd, const termios* settings, std::string_view bytes);
 
 // A read-only file mapping whose pages go when the file is cut short under

@@ -105,13 +105,14 @@ void TerminalGuard::retake() {
 }
 
 void TerminalGuard::prepareCrashRestore() {
-  std::string bytes;
+  // CAN first: a crash may cut a sequence short.
+  std::string bytes = "\x18";
   bool rawMode = false;
   for (auto change = changes_.rbegin(); change != changes_.rend(); ++change) {
     bytes += change->leave;
     rawMode = rawMode || change->rawMode;
   }
-  signal_bridge::prepareCrashRestore(terminal_.outputFd(), terminal_.inputFd(),
+  signal_bridge::prepareCrashRestore(terminal_.sendingFd(), terminal_.inputFd(),
                                      rawMode ? terminal_.originalSettings() : nullptr, bytes);
 }
 

@@ -62,7 +62,8 @@ TEST(TerminalGuard, CrashSignalWritesTheSameUndosAndRestoresTheMode) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGABRT) << "the process still ends by its signal";
-  EXPECT_EQ(pty.drain(100), "<a><b></b></a>");
+  // CAN first, in case the crash cut a sequence short.
+  EXPECT_EQ(pty.drain(100), "<a><b>\x18</b></a>");
   EXPECT_FALSE(pty.raw());
 }
 

@@ -96,10 +96,13 @@ void expectPutBack(PtyProcess& p) {
   EXPECT_TRUE(p.screen().cursorVisible());
 }
 
+// A crash too: its handler's restore never waits on the terminal.
 TEST(StalledTerminal, ThePlayerEndsOnAKeyOrASignalAndPutsTheTerminalBack) {
   TempDir dir;
   writeNoise(dir, "NOISE.FLC", 3);
-  for (const Ending& ending : endings) {
+  std::vector<Ending> all = endings;
+  all.push_back({"SIGABRT", [](PtyProcess& p) { kill(p.pid(), SIGABRT); }, SIGABRT});
+  for (const Ending& ending : all) {
     SCOPED_TRACE(ending.what);
     PtyProcess p(heavyTerminal(testing::binDir + "/quickfli", {"NOISE.FLC"}, dir));
     ASSERT_TRUE(stalled(p));
