@@ -21,7 +21,6 @@ class Terminal {
   Terminal& operator=(const Terminal&) = delete;
 
   int inputFd() const { return inputFd_; }
-  int outputFd() const { return outputFd_; }
   bool inputIsTerminal() const { return inputIsTerminal_; }
   // The settings found at start, for the crash handler; null if not a terminal.
   const termios* originalSettings() const { return inputIsTerminal_ ? &original_ : nullptr; }
