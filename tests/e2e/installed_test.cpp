@@ -5,7 +5,6 @@
 #include <sys/wait.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "demo/animations.h"
 #include "e2e/picker_session.h"
@@ -39,10 +38,9 @@ const char* const installedFiles[] = {
 // ends it with Esc; with extraPath put before the usual PATH.
 void playsFromTheMenu(const fs::path& bin, const std::string& extraPath) {
   TempDir animations;
-  std::ofstream(animations.file("BOUNCE.FLI"), std::ios::binary) << std::string_view("");
+  animations.write("BOUNCE.FLI", "");
   const auto cycle = fli::encodeFli(demo::colourCycle(), 4);
-  std::ofstream(animations.file("CYCLE.FLI"), std::ios::binary)
-      .write(reinterpret_cast<const char*>(cycle.data()), static_cast<std::streamsize>(cycle.size()));
+  animations.write("CYCLE.FLI", cycle);
   LaunchOptions options;
   options.program = (bin / "movirak").string();
   options.workingDirectory = animations.path().string();

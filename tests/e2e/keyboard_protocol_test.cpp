@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <fstream>
 
 #include "demo/animations.h"
 #include "e2e/picker_session.h"
@@ -20,9 +19,7 @@ using testing::PtyProcess;
 // the keyboard as the terminal had it, and the menu takes it again after.
 TEST(KeyboardProtocol, TheMenuTakesItAndGivesItBackOnEveryWayOut) {
   testing::PickerSession session;
-  const std::vector<std::uint8_t> ball = fli::encodeFli(demo::bouncingBall(), 3);
-  std::ofstream(session.animations.file("BALL.FLI"), std::ios::binary)
-      .write(reinterpret_cast<const char*>(ball.data()), static_cast<std::streamsize>(ball.size()));
+  session.animations.write("BALL.FLI", fli::encodeFli(demo::bouncingBall(), 3));
   LaunchOptions options;
   options.program = testing::binDir + "/movirak";
   options.workingDirectory = session.animations.path().string();

@@ -27,11 +27,6 @@ using testing::TempDir;
 
 const std::string player = testing::binDir + "/quickfli";
 
-void writeFile(const TempDir& dir, const std::string& name, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream(dir.file(name), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                        static_cast<std::streamsize>(bytes.size()));
-}
-
 std::unique_ptr<PtyProcess> startPlayer(const TempDir& dir, std::vector<std::string> arguments,
                                         std::map<std::string, std::string> environment = {},
                                         bool terminalAnswers = true) {
@@ -70,7 +65,7 @@ void expectRestored(PtyProcess& p, int exitCode) {
 
 TEST(PlayerTerminal, DrawsFramesInSymbolsUntilAKey) {
   TempDir dir;
-  writeFile(dir, "BOUNCE.fli", fli::encodeFli(demo::bouncingBall(), 3));
+  dir.write("BOUNCE.fli", fli::encodeFli(demo::bouncingBall(), 3));
   auto p = startPlayer(dir, {"BOUNCE.FLI"});  // the extension in another case still finds it
   ASSERT_TRUE(p->waitUntil(drawing)) << dump(p->screen());
   const std::string first = snapshot(p->screen());
@@ -86,7 +81,7 @@ TEST(PlayerTerminal, OnceEndsByItself) {
   TempDir dir;
   std::vector<fli::Picture> frames = demo::plasma();
   frames.resize(3);
-  writeFile(dir, "SHORT.FLI", fli::encodeFlc(frames, 20));
+  dir.write("SHORT.FLI", fli::encodeFlc(frames, 20));
   auto p = startPlayer(dir, {"--once", "SHORT.FLI"});
   expectRestored(*p, 0);
 }
@@ -100,7 +95,7 @@ bool statusIs(EmulatedTerminal& s, const std::string& start, bool paused) {
 // status line below the picture says where it stands.
 TEST(PlayerTerminal, PauseStepAndTheStatusLine) {
   TempDir dir;
-  writeFile(dir, "BOUNCE.FLI", fli::encodeFli(demo::bouncingBall(), 3));
+  dir.write("BOUNCE.FLI", fli::encodeFli(demo::bouncingBall(), 3));
   const int frames = static_cast<int>(demo::bouncingBall().size());
   auto p = startPlayer(dir, {"--status", "BOUNCE.FLI"});
   ASSERT_TRUE(p->waitUntil([](EmulatedTerminal& s) { return drawing(s) && s.rowText(25).rfind("frame ", 0) == 0; }))
@@ -133,7 +128,7 @@ TEST(PlayerTerminal, LoopsCountPassesWithAndWithoutARingFrame) {
   TempDir dir;
   std::vector<fli::Picture> frames = demo::plasma();
   frames.resize(3);
-  writeFile(dir, "RING.FLI", fli::encodeFlc(frames, 1000));
+  dir.write("RING.FLI", fli::encodeFlc(frames, 1000));
   std::filesystem::copy_file(std::string(MOVIRAK_SOURCE_DIR) + "/tests/fli/outside/single33.flc", dir.file("ONE.FLC"));
   const struct {
     std::string file;
@@ -173,7 +168,7 @@ TEST(PlayerTerminal, GraphicsProtocolsWhereTheTerminalHasThem) {
   TempDir dir;
   std::vector<fli::Picture> frames = demo::bouncingBall();
   frames.resize(3);
-  writeFile(dir, "BALL.FLI", fli::encodeFli(frames, 2));
+  dir.write("BALL.FLI", fli::encodeFli(frames, 2));
   const struct {
     const char* term;
     std::string introducer;
@@ -192,7 +187,7 @@ TEST(PlayerTerminal, PixelationAndColoursAsTheUserSays) {
   TempDir dir;
   std::vector<fli::Picture> frames = demo::bouncingBall();
   frames.resize(3);
-  writeFile(dir, "BALL.FLI", fli::encodeFli(frames, 2));
+  dir.write("BALL.FLI", fli::encodeFli(frames, 2));
   const std::string quadrants[] = {"\u2596", "\u2597", "\u2598", "\u2599", "\u259a", "\u259b", "\u259c",
                                    "\u259d", "\u259e", "\u259f", "\u258c", "\u2590"};
   const struct {
@@ -235,7 +230,7 @@ TEST(PlayerTerminal, PixelationAndColoursAsTheUserSays) {
 // picture stops a row short of the window, and fills the rest.
 TEST(PlayerTerminal, ASixelPictureLeavesTheLastRowForTheCursor) {
   TempDir dir;
-  writeFile(dir, "BALL.FLI", fli::encodeFli(demo::bouncingBall(), 2));
+  dir.write("BALL.FLI", fli::encodeFli(demo::bouncingBall(), 2));
   LaunchOptions options;
   options.program = player;
   options.arguments = {"-p", "sixel", "--once", "BALL.FLI"};
@@ -259,7 +254,7 @@ TEST(PlayerTerminal, ASixelPictureLeavesTheLastRowForTheCursor) {
 // the shell.
 TEST(PlayerTerminal, TheTerminalIsAskedAndItsAnswersChooseThePicture) {
   TempDir dir;
-  writeFile(dir, "BALL.FLI", fli::encodeFli(demo::bouncingBall(), 2));
+  dir.write("BALL.FLI", fli::encodeFli(demo::bouncingBall(), 2));
   const std::string da1 = "\x1b[?62;22c";
   const struct {
     std::string name, term, answer, shows, neverShows;
@@ -306,7 +301,7 @@ TEST(PlayerTerminal, TheTerminalIsAskedAndItsAnswersChooseThePicture) {
 // the screen it had.
 TEST(PlayerTerminal, TheWayOutLeavesNoPictureWithOrWithoutTheAlternateScreen) {
   TempDir dir;
-  writeFile(dir, "BALL.FLI", fli::encodeFli(demo::bouncingBall(), 2));
+  dir.write("BALL.FLI", fli::encodeFli(demo::bouncingBall(), 2));
   for (const bool alternate : {false, true}) {
     SCOPED_TRACE(alternate ? "with the alternate screen" : "without it");
     LaunchOptions options;
@@ -333,7 +328,7 @@ TEST(PlayerTerminal, TheWayOutLeavesNoPictureWithOrWithoutTheAlternateScreen) {
 // blanks in their colour.
 TEST(PickerPlays, AnAsciiLocaleGetsNoByteAbove127) {
   testing::PickerSession session;
-  writeFile(session.animations, "BOUNCE.FLI", fli::encodeFli(demo::bouncingBall(), 3));
+  session.animations.write("BOUNCE.FLI", fli::encodeFli(demo::bouncingBall(), 3));
   LaunchOptions options;
   options.environment["LANG"] = "C";
   PtyProcess& p = session.start(options);
@@ -391,7 +386,7 @@ bool waitsWith(const EmulatedTerminal& s, const std::string& message) {
 TEST(PlayerTerminal, ProblemsAreReportedOnALineOfTheirOwnWithoutWaiting) {
   TempDir dir;
   dir.write("NOTES.FLI", std::string(300, 'x'));
-  writeFile(dir, "BROKEN.FLI", damagedInFrame3());
+  dir.write("BROKEN.FLI", damagedInFrame3());
   const struct {
     std::vector<std::string> arguments;
     std::string message;
@@ -425,7 +420,7 @@ TEST(PlayerTerminal, ProblemsAreReportedOnALineOfTheirOwnWithoutWaiting) {
 
 TEST(PlayerTerminal, UnderThePickerAProblemWaitsForAKeyOnAScreenOfItsOwn) {
   TempDir dir;
-  writeFile(dir, "BROKEN.FLI", damagedInFrame3());
+  dir.write("BROKEN.FLI", damagedInFrame3());
   const std::map<std::string, std::string> underThePicker = {{"QUICKFLI_WAIT_ON_PROBLEM", "1"}};
   for (const std::string name : {"BROKEN.FLI", "NOPE.FLI"}) {
     auto p = startPlayer(dir, {name}, underThePicker);
@@ -454,7 +449,7 @@ TEST(PlayerTerminal, UnderThePickerAProblemWaitsForAKeyOnAScreenOfItsOwn) {
 TEST(PlayerTerminal, NoSignalPipeMeansAClearEndNotARunWithoutIt) {
   if (MOVIRAK_SANITIZED) GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own to check types";
   TempDir dir;
-  writeFile(dir, "CYCLE.FLI", fli::encodeFli(demo::colourCycle(), 4));
+  dir.write("CYCLE.FLI", fli::encodeFli(demo::colourCycle(), 4));
   const struct {
     std::string program, command, message;
   } cases[] = {
@@ -492,7 +487,7 @@ long peakKilobytes(pid_t pid) {
 // the window could hold, and a key still ends it at once.
 TEST(PlayerTerminal, AHugeWindowCostsNoMoreThanThePicture) {
   TempDir dir;
-  writeFile(dir, "CYCLE.FLI", fli::encodeFli(demo::colourCycle(), 4));
+  dir.write("CYCLE.FLI", fli::encodeFli(demo::colourCycle(), 4));
   LaunchOptions options;
   options.program = "/bin/sh";
   options.arguments = {"-c", "stty rows 10000 cols 10000; exec \"$0\" CYCLE.FLI", player};
@@ -517,7 +512,7 @@ TEST(PlayerTerminal, AHugeWindowCostsNoMoreThanThePicture) {
 // player ends with a reason and the terminal back, not with SIGBUS.
 TEST(PlayerTerminal, AFileCutShortWhilePlayingEndsWithAReason) {
   TempDir dir;
-  writeFile(dir, "CYCLE.FLI", fli::encodeFli(demo::colourCycle(), 1));
+  dir.write("CYCLE.FLI", fli::encodeFli(demo::colourCycle(), 1));
   auto p = startPlayer(dir, {"CYCLE.FLI"});
   ASSERT_TRUE(p->waitUntil(drawing)) << dump(p->screen());
   std::filesystem::resize_file(dir.path() / "CYCLE.FLI", 1000);
@@ -527,7 +522,7 @@ TEST(PlayerTerminal, AFileCutShortWhilePlayingEndsWithAReason) {
 
 TEST(PlayerTerminal, SuspendAndResumeUnderAJobControlShell) {
   TempDir dir;
-  writeFile(dir, "CYCLE.FLI", fli::encodeFli(demo::colourCycle(), 4));
+  dir.write("CYCLE.FLI", fli::encodeFli(demo::colourCycle(), 4));
   LaunchOptions options;
   options.program = "/bin/bash";
   options.arguments = {"-m", "-c",
@@ -553,7 +548,7 @@ TEST(PlayerTerminal, SuspendAndResumeUnderAJobControlShell) {
 
 TEST(PlayerTerminal, TerminationSignalRestoresTheTerminal) {
   TempDir dir;
-  writeFile(dir, "CYCLE.FLI", fli::encodeFli(demo::colourCycle(), 4));
+  dir.write("CYCLE.FLI", fli::encodeFli(demo::colourCycle(), 4));
   auto p = startPlayer(dir, {"CYCLE.FLI"});
   ASSERT_TRUE(p->waitUntil(drawing)) << dump(p->screen());
   kill(p->pid(), SIGTERM);
@@ -568,7 +563,7 @@ TEST(PlayerTerminal, InputThatRunsOutPlaysOnePassAndEnds) {
   TempDir dir;
   std::vector<fli::Picture> frames = demo::bouncingBall();
   frames.resize(4);
-  writeFile(dir, "BALL.FLI", fli::encodeFli(frames, 2));
+  dir.write("BALL.FLI", fli::encodeFli(frames, 2));
   LaunchOptions options;
   options.program = player;
   options.arguments = {"BALL.FLI"};
@@ -615,7 +610,7 @@ TEST(PlayerCommandLine, OnlyRegularFilesAreOpenedAndInfoReadsOnlyTheHeader) {
   // 250 MB, nearly all of it a hole after a real header.
   std::vector<std::uint8_t> file = fli::encodeFli(demo::colourCycle(), 4);
   file.resize(fli::headerSize);
-  writeFile(dir, "HUGE.FLI", file);
+  dir.write("HUGE.FLI", file);
   std::filesystem::resize_file(dir.path() / "HUGE.FLI", 250u << 20);
   const auto info = testing::runProcess(player, {"--info", "HUGE.FLI"}, dir.path().string(), env);
   EXPECT_EQ(info.exitCode, 0) << info.errors;
@@ -627,7 +622,7 @@ TEST(PlayerCommandLine, OnlyRegularFilesAreOpenedAndInfoReadsOnlyTheHeader) {
 
 TEST(PlayerCommandLine, InfoRawHelpAndUsage) {
   TempDir dir;
-  writeFile(dir, "plasma.fli", fli::encodeFlc(demo::plasma(), 60));
+  dir.write("plasma.fli", fli::encodeFlc(demo::plasma(), 60));
   const std::map<std::string, std::string> env = {{"PATH", "/usr/bin:/bin"}};
   const auto info = testing::runProcess(player, {"--info", "PLASMA.FLI"}, dir.path().string(), env);
   EXPECT_EQ(info.exitCode, 0);
@@ -666,8 +661,8 @@ TEST(PlayerCommandLine, InfoRawHelpAndUsage) {
 
 TEST(PickerPlays, EnterPlaysThroughTheBundledInterpreterAndTheMenuComesBack) {
   testing::PickerSession session;
-  writeFile(session.animations, "BOUNCE.FLI", fli::encodeFli(demo::bouncingBall(), 3));
-  writeFile(session.animations, "cycle.fli", fli::encodeFli(demo::colourCycle(), 4));
+  session.animations.write("BOUNCE.FLI", fli::encodeFli(demo::bouncingBall(), 3));
+  session.animations.write("cycle.fli", fli::encodeFli(demo::colourCycle(), 4));
   PtyProcess& p = session.start();
   ASSERT_TRUE(p.waitUntil(testing::menuShown)) << dump(p.screen());
   EXPECT_EQ(p.screen().rowText(3).substr(0, 19), "BOUNCE        cycle");
@@ -684,7 +679,7 @@ TEST(PickerPlays, EnterPlaysThroughTheBundledInterpreterAndTheMenuComesBack) {
 
 TEST(PickerPlays, ANameThatStartsWithADashPlaysToo) {
   testing::PickerSession session;
-  writeFile(session.animations, "-X.FLI", fli::encodeFli(demo::bouncingBall(), 3));
+  session.animations.write("-X.FLI", fli::encodeFli(demo::bouncingBall(), 3));
   PtyProcess& p = session.start();
   ASSERT_TRUE(p.waitUntil(testing::menuShown)) << dump(p.screen());
   EXPECT_EQ(p.screen().rowText(3).substr(0, 3), "-X ");
@@ -700,7 +695,7 @@ TEST(PickerPlays, ANameThatStartsWithADashPlaysToo) {
 // The picker's menu comes back at once: the player's message waits for a key.
 TEST(PickerPlays, ADamagedAnimationsMessageStaysUntilAKey) {
   testing::PickerSession session;
-  writeFile(session.animations, "BROKEN.FLI", damagedInFrame3());
+  session.animations.write("BROKEN.FLI", damagedInFrame3());
   PtyProcess& p = session.start();
   ASSERT_TRUE(p.waitUntil(testing::menuShown)) << dump(p.screen());
   p.send("\r");
@@ -717,7 +712,7 @@ TEST(PickerPlays, ADamagedAnimationsMessageStaysUntilAKey) {
 // since the menu would cover it at once.
 TEST(PickerPlays, APlayerThatIsNotFoundIsSaidSoUntilEnter) {
   testing::PickerSession session;
-  writeFile(session.animations, "CYCLE.FLI", fli::encodeFli(demo::colourCycle(), 4));
+  session.animations.write("CYCLE.FLI", fli::encodeFli(demo::colourCycle(), 4));
   // A copy of the interpreter with no player beside it, and none on PATH.
   const std::string interpreter = session.tools.file("movirak-command");
   std::filesystem::copy_file(testing::binDir + "/movirak-command", interpreter);
@@ -742,7 +737,7 @@ TEST(PickerPlays, NamesWithPercentAmpersandAndCaretPlayThroughTheBundledInterpre
   for (const std::string name : {"%PATH%", "A&B", "^"}) {
     SCOPED_TRACE(name);
     testing::PickerSession session;
-    writeFile(session.animations, name + ".FLI", fli::encodeFli(demo::bouncingBall(), 3));
+    session.animations.write(name + ".FLI", fli::encodeFli(demo::bouncingBall(), 3));
     PtyProcess& p = session.start();
     ASSERT_TRUE(p.waitUntil(testing::menuShown)) << dump(p.screen());
     p.send("\r");
@@ -760,7 +755,7 @@ TEST(PickerPlays, NamesWithPercentAmpersandAndCaretPlayThroughTheBundledInterpre
 // session leader (as under xterm -e or ssh -t): everything ends.
 TEST(PickerPlays, HangupWhilePlayingEndsThePickerTheInterpreterAndThePlayer) {
   testing::PickerSession session;
-  writeFile(session.animations, "CYCLE.FLI", fli::encodeFli(demo::colourCycle(), 4));
+  session.animations.write("CYCLE.FLI", fli::encodeFli(demo::colourCycle(), 4));
   LaunchOptions options;
   options.program = testing::binDir + "/movirak";
   options.workingDirectory = session.animations.path().string();
@@ -798,7 +793,7 @@ TEST(PickerPlays, SignalsThatEndThePickerEndWhatItStarted) {
   for (int signal : {SIGTERM, SIGUSR1, SIGUSR2, SIGALRM}) {
     SCOPED_TRACE(strsignal(signal));
     testing::PickerSession session;
-    writeFile(session.animations, "CYCLE.FLI", fli::encodeFli(demo::colourCycle(), 4));
+    session.animations.write("CYCLE.FLI", fli::encodeFli(demo::colourCycle(), 4));
     LaunchOptions options;
     options.program = testing::binDir + "/movirak";
     options.workingDirectory = session.animations.path().string();
@@ -826,7 +821,7 @@ TEST(PickerPlays, SignalsThatEndThePickerEndWhatItStarted) {
 // run, the terminal handed back; fg resumes it, drawing again.
 TEST(PickerPlays, AStopSentToThePickerStopsTheWholeRun) {
   testing::PickerSession session;
-  writeFile(session.animations, "CYCLE.FLI", fli::encodeFli(demo::colourCycle(), 4));
+  session.animations.write("CYCLE.FLI", fli::encodeFli(demo::colourCycle(), 4));
   LaunchOptions options;
   options.program = "/bin/bash";
   options.arguments = {"-m", "-c", "\"$0\"; echo STOPPED; read line; fg", testing::binDir + "/movirak"};

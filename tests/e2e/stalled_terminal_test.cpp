@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 
 #include "e2e/picker_session.h"
@@ -39,9 +38,7 @@ void writeNoise(const TempDir& dir, const std::string& name, int frames) {
     }
     pictures.push_back(std::move(picture));
   }
-  const std::vector<std::uint8_t> bytes = fli::encodeFlc(pictures, 20);
-  std::ofstream(dir.file(name), std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  dir.write(name, fli::encodeFlc(pictures, 20));
 }
 
 LaunchOptions heavyTerminal(const std::string& program, std::vector<std::string> arguments, const TempDir& dir) {

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 
 #include "fli/little_endian.h"
 #include "fli/fli_encoder.h"
@@ -26,8 +25,7 @@ std::vector<std::uint8_t> prefixed(std::vector<std::uint8_t> file) {
 
 void expectSameAsFfmpeg(const std::vector<std::uint8_t>& file, const std::string& name) {
   TempDir dir;
-  std::ofstream(dir.file(name), std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
-                                                        static_cast<std::streamsize>(file.size()));
+  dir.write(name, file);
   const auto result = movirak::testing::runProcess(
       "/usr/bin/ffmpeg",
       {"-v", "error", "-xerror", "-i", name, "-map", "0:v:0", "-fps_mode", "passthrough", "-f", "rawvideo",

@@ -219,34 +219,29 @@ bool PtyProcess::waitForText(int row, const std::string& text, std::chrono::mill
   return waitUntil([&](EmulatedTerminal& s) { return s.rowText(row).find(text) != std::string::npos; }, timeout);
 }
 
-std::optional<int> PtyProcess::waitExit(std::chrono::milliseconds timeout) {
+bool PtyProcess::waitForEnd(std::chrono::milliseconds timeout, bool reading) {
   const auto deadline = Clock::now() + timeout;
   // A pidfd turns readable the moment the process ends, so the wait adds no delay of its own.
   const int pidFd = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
-  while (!exited_) {
-    if (Clock::now() > deadline) break;
-    pollfd fds[2] = {{master_, POLLIN, 0}, {pidFd, POLLIN, 0}};
-    poll(fds, pidFd >= 0 ? 2 : 1, 5);
+  while (!exited_ && Clock::now() <= deadline) {
+    pollfd fds[2] = {{reading ? master_ : -1, POLLIN, 0}, {pidFd, POLLIN, 0}};
+    poll(fds, 2, 5);
     if (fds[0].revents & POLLIN) pump(std::chrono::milliseconds(0));
     if (wait4(pid_, &status_, WNOHANG, &usage_) == pid_) exited_ = true;
   }
   if (pidFd >= 0) close(pidFd);
-  if (!exited_) return std::nullopt;
+  return exited_;
+}
+
+std::optional<int> PtyProcess::waitExit(std::chrono::milliseconds timeout) {
+  if (!waitForEnd(timeout, true)) return std::nullopt;
   while (pump(std::chrono::milliseconds(0))) {
   }
   return status_;
 }
 
 std::optional<int> PtyProcess::waitExitUnread(std::chrono::milliseconds timeout) {
-  const int pidFd = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
-  const auto deadline = Clock::now() + timeout;
-  while (!exited_ && Clock::now() < deadline) {
-    pollfd fd{pidFd, POLLIN, 0};
-    poll(&fd, pidFd >= 0 ? 1 : 0, 5);
-    if (wait4(pid_, &status_, WNOHANG, &usage_) == pid_) exited_ = true;
-  }
-  if (pidFd >= 0) close(pidFd);
-  if (!exited_) return std::nullopt;
+  if (!waitForEnd(timeout, false)) return std::nullopt;
   return status_;
 }
 

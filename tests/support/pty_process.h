@@ -92,6 +92,8 @@ class PtyProcess {
 
  private:
   bool pump(std::chrono::milliseconds timeout);
+  // Waits for the process to end, reading its output meanwhile or not; false on timeout.
+  bool waitForEnd(std::chrono::milliseconds timeout, bool reading);
   void feedScreen(std::string_view bytes);
 
   EmulatedTerminal screen_;

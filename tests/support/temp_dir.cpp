@@ -26,6 +26,11 @@ void TempDir::write(const std::string& name, const std::string& bytes) const {
   out << bytes;
 }
 
+void TempDir::write(const std::string& name, std::span<const std::uint8_t> bytes) const {
+  std::ofstream(path_ / name, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
 std::string TempDir::read(const std::string& name) const {
   std::ifstream in(path_ / name, std::ios::binary);
   std::ostringstream text;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 
 namespace movirak::testing {
@@ -17,6 +19,7 @@ class TempDir {
   std::string file(const std::string& name) const { return (path_ / name).string(); }
   // Writes bytes to name inside the directory.
   void write(const std::string& name, const std::string& bytes) const;
+  void write(const std::string& name, std::span<const std::uint8_t> bytes) const;
   std::string read(const std::string& name) const;
 
  private:
