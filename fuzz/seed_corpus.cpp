@@ -5,6 +5,8 @@
 #include <random>
 
 #include "fli/fli_encoder.h"
+#include "fli/fli_fixtures.h"
+#include "fli/writer_quirks.h"
 
 namespace {
 
@@ -46,5 +48,13 @@ int main(int argc, char** argv) {
   write(folder / "odd.flc", encodeFlc(frames(random, 7, 5, 4), 30));
   write(folder / "wide.flc", encodeFlc(frames(random, 64, 3, 6), 30));
   write(folder / "one.fli", encodeFli(frames(random, 3, 3, 1), 0));
+  // Other writers' layouts, which the decoder takes as they are.
+  const auto mixed = testing::parseOurs(encodeFli(testing::mixedFrames(random, 20, 9, 8, true), 5));
+  write(folder / "aseprite-end.fli", testing::write(mixed, testing::Writer::aseprite));
+  write(folder / "animator1.fli", testing::write(mixed, testing::Writer::animator1));
+  write(folder / "animator-copy.fli", testing::write(mixed, testing::Writer::animatorFliCopy));
+  const auto palettes = testing::parseOurs(encodeFlc(testing::paletteRunFrames(random, 12, 6, 5), 40));
+  write(folder / "aseprite-palettes.flc",
+        testing::write(testing::withAsepritePalettes(palettes), testing::Writer::aseprite));
   return 0;
 }

@@ -47,14 +47,18 @@ class LineWriter {
 }  // namespace
 
 void decodeColour(Picture& picture, std::span<const std::uint8_t> data, bool sixBit) {
+  // Writers announce more colours than they write (Aseprite counts every
+  // colour from the first changed one on): the chunk's own size bounds the
+  // packets, and the colours that are there are applied.
   ByteReader in(data, sixBit ? "COLOR_64" : "COLOR_256");
+  if (in.left() < 2) return;
   const std::uint16_t packets = in.u16();
   std::size_t index = 0;
-  for (std::uint16_t p = 0; p < packets; ++p) {
+  for (std::uint16_t p = 0; p < packets && in.left() >= 2; ++p) {
     index += in.u8();
     std::size_t changes = in.u8();
     if (changes == 0) changes = 256;
-    for (std::size_t c = 0; c < changes; ++c) {
+    for (std::size_t c = 0; c < changes && in.left() >= 3; ++c) {
       Rgb& entry = picture.palette[index++ & 0xff];
       const auto rgb = in.take(3);
       entry = sixBit ? Rgb{expandSixBits(rgb[0] & 0x3f), expandSixBits(rgb[1] & 0x3f), expandSixBits(rgb[2] & 0x3f)}
@@ -63,7 +67,7 @@ void decodeColour(Picture& picture, std::span<const std::uint8_t> data, bool six
   }
 }
 
-void decodeByteRun(Picture& picture, std::span<const std::uint8_t> data) {
+std::size_t decodeByteRun(Picture& picture, std::span<const std::uint8_t> data) {
   ByteReader in(data, "BYTE_RUN");
   for (std::size_t y = 0; y < picture.height; ++y) {
     LineWriter line(picture, y);
@@ -81,9 +85,10 @@ void decodeByteRun(Picture& picture, std::span<const std::uint8_t> data) {
       }
     }
   }
+  return in.left();
 }
 
-void decodeDeltaFli(Picture& picture, std::span<const std::uint8_t> data) {
+std::size_t decodeDeltaFli(Picture& picture, std::span<const std::uint8_t> data) {
   ByteReader in(data, "DELTA_FLI");
   std::size_t y = in.u16();
   const std::uint16_t lines = in.u16();
@@ -104,9 +109,10 @@ void decodeDeltaFli(Picture& picture, std::span<const std::uint8_t> data) {
       }
     }
   }
+  return in.left();
 }
 
-void decodeDeltaFlc(Picture& picture, std::span<const std::uint8_t> data) {
+std::size_t decodeDeltaFlc(Picture& picture, std::span<const std::uint8_t> data) {
   ByteReader in(data, "DELTA_FLC");
   const std::uint16_t lines = in.u16();
   std::size_t y = 0;
@@ -144,6 +150,7 @@ void decodeDeltaFlc(Picture& picture, std::span<const std::uint8_t> data) {
     ++y;
     ++l;
   }
+  return in.left();
 }
 
 void decodeCopy(Picture& picture, std::span<const std::uint8_t> data) {

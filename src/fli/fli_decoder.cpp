@@ -33,6 +33,19 @@ const char* otherKind(std::uint16_t magic) {
 // byte of the last frame (GIMP does): so short a frame is whole.
 constexpr std::uint32_t padding = 1;
 
+const char* chunkName(std::uint16_t type) {
+  switch (static_cast<ChunkType>(type)) {
+    case ChunkType::byteRun:
+      return "BYTE_RUN";
+    case ChunkType::deltaFli:
+      return "DELTA_FLI";
+    case ChunkType::deltaFlc:
+      return "DELTA_FLC";
+    default:
+      return "pixel";
+  }
+}
+
 }  // namespace
 
 FrameTime Header::frameDelay() const {
@@ -156,11 +169,14 @@ bool Decoder::decodeFrameAt(std::size_t offset) {
     std::size_t at = frameHeaderSize;
     for (std::uint16_t c = 0; c < chunks; ++c) {
       if (frame.size() - at < chunkHeaderSize) throw DecodeError("has more chunks than fit in it");
-      const std::uint32_t size = getU32(frame, at);
-      const std::uint16_t type = getU16(frame, at + 4);
-      if (size < chunkHeaderSize || size > frame.size() - at) throw DecodeError("has a chunk whose size runs past it");
-      applyChunk(type, frame.subspan(at + chunkHeaderSize, size - chunkHeaderSize));
-      at += size;
+      const std::size_t length = chunkLength(frame.subspan(at));
+      const auto data = frame.subspan(at + chunkHeaderSize, length - chunkHeaderSize);
+      // A pixel chunk that leaves more than its pad byte unread was not
+      // written in the kind it claims (PackBits in a BYTE_RUN chunk, say).
+      if (applyChunk(getU16(frame, at + 4), data) > padding) {
+        throw DecodeError(std::string(chunkName(getU16(frame, at + 4))) + " chunk holds more than its picture");
+      }
+      at += length;
     }
   } catch (const DecodeError& error) {
     std::swap(picture_, backup_);
@@ -176,31 +192,46 @@ bool Decoder::decodeFrameAt(std::size_t offset) {
   return true;
 }
 
-void Decoder::applyChunk(std::uint16_t type, std::span<const std::uint8_t> data) {
+std::size_t Decoder::chunkLength(std::span<const std::uint8_t> chunk) const {
+  const std::uint32_t size = getU32(chunk, 0);
+  if (size < chunkHeaderSize) throw DecodeError("has a chunk whose size runs past it");
+  // Animator and Animator Pro gave FLI_COPY a size two bytes short: its data
+  // is all there, and the next chunk follows it.
+  const std::size_t pictureBytes = picture_.pixels.size();
+  if (getU16(chunk, 4) == static_cast<std::uint16_t>(ChunkType::fliCopy) && size == pictureBytes + 4 &&
+      chunk.size() >= chunkHeaderSize + pictureBytes) {
+    return chunkHeaderSize + pictureBytes;
+  }
+  if (size <= chunk.size()) return size;
+  // A chunk padded to an even size may lack its pad byte at the end of its
+  // frame: Animator 1 left it out of the frame's size, Aseprite out of the
+  // file's last frame. The chunk ends with the frame.
+  if (size % 2 == 0 && size - chunk.size() <= padding) return chunk.size();
+  throw DecodeError("has a chunk whose size runs past it");
+}
+
+std::size_t Decoder::applyChunk(std::uint16_t type, std::span<const std::uint8_t> data) {
   switch (static_cast<ChunkType>(type)) {
     case ChunkType::color256:
       decodeColour(picture_, data, false);
-      break;
+      return 0;
     case ChunkType::color64:
       decodeColour(picture_, data, true);
-      break;
+      return 0;
     case ChunkType::byteRun:
-      decodeByteRun(picture_, data);
-      break;
+      return decodeByteRun(picture_, data);
     case ChunkType::deltaFli:
-      decodeDeltaFli(picture_, data);
-      break;
+      return decodeDeltaFli(picture_, data);
     case ChunkType::deltaFlc:
-      decodeDeltaFlc(picture_, data);
-      break;
+      return decodeDeltaFlc(picture_, data);
     case ChunkType::fliCopy:
       decodeCopy(picture_, data);
-      break;
+      return 0;
     case ChunkType::black:
       decodeBlack(picture_);
-      break;
+      return 0;
     default:
-      break;  // the postage stamp and every chunk we do not know
+      return 0;  // the postage stamp and every chunk we do not know
   }
 }
 

@@ -49,7 +49,10 @@ class Decoder {
 
  private:
   bool decodeFrameAt(std::size_t offset);
-  void applyChunk(std::uint16_t type, std::span<const std::uint8_t> data);
+  // How many bytes of the frame the chunk at its start takes up.
+  std::size_t chunkLength(std::span<const std::uint8_t> chunk) const;
+  // Applies a chunk; how many bytes of its data it left unread.
+  std::size_t applyChunk(std::uint16_t type, std::span<const std::uint8_t> data);
   void restart();
 
   std::vector<std::uint8_t> owned_;

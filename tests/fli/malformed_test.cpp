@@ -49,6 +49,14 @@ Bytes file(const std::vector<Bytes>& frames, std::size_t frameCount = 0, std::ui
 
 const Bytes black = chunk(13, {});
 
+// A BYTE_RUN chunk's data for a 16 x 8 picture of colour 5, and extra bytes after it.
+Bytes byteRunOf16x8(std::size_t extra) {
+  Bytes data;
+  for (int y = 0; y < 8; ++y) data.insert(data.end(), {1, 16, 5});
+  data.resize(data.size() + extra, 0);
+  return data;
+}
+
 TEST(MalformedFiles, HeadersThatAreNoAnimation) {
   const struct {
     Bytes bytes;
@@ -93,15 +101,27 @@ TEST(MalformedFiles, DamagedFramesAndChunks) {
        1, "frame 2 of 3 is cut short"},
       {"frame size past the file", file({good, frame({black}, 0, 5000)}), 1, "frame 2 of 2 is cut short"},
       {"odd frame size one past the file", file({good, frame({black}, 0, 23)}), 1, "frame 2 of 2 is cut short"},
-      {"pad byte missing, and a chunk needs it", file({frame({chunk(13, {0}, 8)}, 0, 24)}),
-       0, "frame 1 of 1 is damaged: has a chunk whose size runs past it"},
+      {"an even chunk two bytes past its frame", file({frame({chunk(13, {}, 8)}, 0, 22), good}),
+       0, "frame 1 of 2 is damaged: has a chunk whose size runs past it"},
+      {"an odd chunk one byte past its frame", file({frame({chunk(13, {}, 7)}, 0, 22), good}),
+       0, "frame 1 of 2 is damaged: has a chunk whose size runs past it"},
+      {"the last frame two bytes short of the file", [&] { Bytes f = file({good, frame({chunk(13, {0, 0})})}); f.resize(f.size() - 2); return f; }(),
+       1, "frame 2 of 2 is cut short"},
+      {"FLI_COPY sized its data + 3", file({frame({chunk(16, Bytes(128, 1), 131)})}), 0,
+       "frame 1 of 1 is damaged: FLI_COPY chunk is shorter than the picture"},
+      {"FLI_COPY sized its data + 4, the rest of its data missing", file({frame({chunk(16, Bytes(126, 1), 132)})}), 0,
+       "frame 1 of 1 is damaged: FLI_COPY chunk is shorter than the picture"},
+      {"BYTE_RUN with two bytes after its lines", file({frame({chunk(15, byteRunOf16x8(2))})}), 0,
+       "frame 1 of 1 is damaged: BYTE_RUN chunk holds more than its picture"},
+      {"DELTA_FLI with two bytes after its lines", file({good, frame({chunk(12, {0, 0, 1, 0, 0, 7, 7})})}), 1,
+       "frame 2 of 2 is damaged: DELTA_FLI chunk holds more than its picture"},
+      {"DELTA_FLC with two bytes after its lines", file({good, frame({chunk(7, {1, 0, 0, 0, 7, 7})})}), 1,
+       "frame 2 of 2 is damaged: DELTA_FLC chunk holds more than its picture"},
       {"frame size below its header", file({frame({black}, 0, 10)}), 0, "frame 1 of 1 has a bad size"},
       {"missing frames", file({good, good}, 4), 2, "frame 3 of 4 is missing: the file ends early"},
       {"chunk count past the frame", file({frame({black}, 3)}), 0, "frame 1 of 1 is damaged: has more chunks than fit in it"},
       {"chunk size past the frame", file({frame({chunk(13, {}, 90)})}), 0,
        "frame 1 of 1 is damaged: has a chunk whose size runs past it"},
-      {"palette past its chunk", file({frame({chunk(4, {2, 0, 0, 3, 1, 2, 3})})}), 0,
-       "frame 1 of 1 is damaged: COLOR_256 chunk runs past its end"},
       {"byte run data ends early", file({frame({chunk(15, {1, 16, 5, 1, 8})})}), 0,
        "frame 1 of 1 is damaged: BYTE_RUN chunk runs past its end"},
       {"delta FLC undefined opcode", file({good, frame({chunk(7, {1, 0, 0, 0x40})})}), 1,
@@ -121,6 +141,36 @@ TEST(MalformedFiles, DamagedFramesAndChunks) {
     EXPECT_EQ(decoder.problem(), c.problem) << c.name;
     EXPECT_FALSE(decoder.decodeNext()) << c.name << ": decoding stays stopped";
   }
+}
+
+TEST(MalformedFiles, WhatAWriterMayLeaveIsNoDamage) {
+  const struct {
+    std::string name;
+    Bytes bytes;
+  } cases[] = {
+      {"the last frame a pad byte short of the file", [] { Bytes f = file({frame({chunk(13, {0, 0})})}); f.pop_back(); return f; }()},
+      {"an even chunk a pad byte past its frame", file({frame({chunk(13, {0}, 8)}, 0, 23), frame({black})})},
+      {"BYTE_RUN with its pad byte", file({frame({chunk(15, byteRunOf16x8(1))})})},
+      {"a palette announcing colours it does not hold", file({frame({chunk(4, {2, 0, 0, 3, 1, 2, 3}), black})})},
+  };
+  for (const auto& c : cases) {
+    Decoder decoder(c.bytes);
+    int decoded = 0;
+    while (decoder.decodeNext()) ++decoded;
+    EXPECT_EQ(decoded, decoder.header().frames) << c.name;
+    EXPECT_EQ(decoder.problem(), "") << c.name;
+  }
+}
+
+TEST(MalformedFiles, APaletteChunkAppliesTheColoursItHolds) {
+  // Two packets announced: from index 2, three colours of which one and a
+  // half are there; the second packet never comes.
+  Decoder decoder(file({frame({chunk(4, {2, 0, 2, 3, 10, 20, 30, 40, 50}), black})}));
+  ASSERT_TRUE(decoder.decodeNext());
+  const Palette& palette = decoder.picture().palette;
+  EXPECT_EQ(palette[2], (Rgb{10, 20, 30}));
+  EXPECT_EQ(palette[3], (Rgb{0, 0, 0}));
+  EXPECT_EQ(palette[1], (Rgb{0, 0, 0}));
 }
 
 TEST(MalformedFiles, DamagedFrameLeavesTheLastGoodPicture) {
