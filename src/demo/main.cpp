@@ -41,10 +41,11 @@ int main(int argc, char** argv) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   // Two FLIs and two FLCs; every one is named .FLI, as the picker lists them.
+  // The plasma's 160 x 100 pixels are a PC screen's, shown at 4:3.
   const bool written = write(folder / "CYCLE.FLI", fli::encodeFli(demo::colourCycle(), 4)) &&
                        write(folder / "BOUNCE.FLI", fli::encodeFli(demo::bouncingBall(), 3)) &&
                        write(folder / "STARS.FLI", fli::encodeFlc(demo::starfield(), 40)) &&
-                       write(folder / "PLASMA.FLI", fli::encodeFlc(demo::plasma(), 60));
+                       write(folder / "PLASMA.FLI", fli::encodeFlc(demo::plasma(), 60, {6, 5}));
   if (!written) {
     std::fprintf(stderr, "movirak-demo: cannot write into %s\n", folder.c_str());
     return 1;

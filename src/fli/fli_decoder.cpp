@@ -1,6 +1,8 @@
 #include "fli/fli_decoder.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <span>
 
 #include "fli/byte_reader.h"
@@ -54,12 +56,31 @@ FrameTime Header::frameDelay() const {
   return std::chrono::milliseconds(speed);
 }
 
+double Header::shape() const {
+  const double square = static_cast<double>(width) / height;
+  if (type == FileType::flc && aspectX > 0 && aspectY > 0) {
+    // No display had pixels more than four times as tall as wide, or as wide as tall.
+    const double pixel = static_cast<double>(aspectY) / aspectX;
+    if (pixel >= 0.25 && pixel <= 4) return square * pixel;
+  }
+  if (width == 320 && height == 200) return 4.0 / 3.0;
+  return square;
+}
+
 std::string Header::describe() const {
   std::string text = type == FileType::fli ? "FLI" : "FLC";
   text += ", " + std::to_string(width) + " x " + std::to_string(height) + ", " + std::to_string(frames) +
           (frames == 1 ? " frame" : " frames") + ", speed " + std::to_string(speed) +
           (type == FileType::fli ? "/70 s" : " ms") + " (" + std::to_string(std::chrono::round<std::chrono::milliseconds>(frameDelay()).count()) +
           " ms a frame)";
+  const double shown = shape();
+  if (std::abs(shown * 3 - 4) < 1e-9) {
+    text += ", shown at 4:3";
+  } else if (shown != static_cast<double>(width) / height) {
+    char ratio[32];
+    std::snprintf(ratio, sizeof ratio, ", shown at %.2f:1", shown);
+    text += ratio;
+  }
   return text;
 }
 

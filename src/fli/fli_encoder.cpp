@@ -319,9 +319,15 @@ std::vector<std::uint8_t> encodeFli(const std::vector<Picture>& frames, std::uin
   return out;
 }
 
-std::vector<std::uint8_t> encodeFlc(const std::vector<Picture>& frames, std::uint32_t speed) {
+std::vector<std::uint8_t> encodeFlc(const std::vector<Picture>& frames, std::uint32_t speed, PixelAspect aspect) {
   checkFrames(frames);
   Bytes out = header(FileType::flc, frames.front(), frames.size(), speed);
+  if (aspect.x > 0 && aspect.y > 0) {
+    out[38] = static_cast<std::uint8_t>(aspect.x & 0xff);
+    out[39] = static_cast<std::uint8_t>(aspect.x >> 8);
+    out[40] = static_cast<std::uint8_t>(aspect.y & 0xff);
+    out[41] = static_cast<std::uint8_t>(aspect.y >> 8);
+  }
   const auto frameChunks = [](const Picture& now, const Picture* before) {
     std::vector<Chunk> chunks;
     if (auto colours = colourChunk(now.palette, before ? &before->palette : nullptr, false)) {

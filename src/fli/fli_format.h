@@ -49,11 +49,17 @@ struct Header {
   std::uint16_t depth = 8;
   // FLI: in 1/70 s; FLC: in milliseconds.
   std::uint32_t speed = 0;
+  // An FLC's pixel shape: aspectX pixels across are as long as aspectY
+  // down (6:5 for 320 x 200 on a 4:3 screen); 0 where the writer left it out.
   std::uint16_t aspectX = 0;
   std::uint16_t aspectY = 0;
 
   // How long a frame stands when the file's speed rules.
   FrameTime frameDelay() const;
+  // The shown picture's width over its height: the writer's pixel shape
+  // where it gave one; else a 320 x 200 picture fills a PC's 4:3 screen and
+  // any other has square pixels.
+  double shape() const;
   std::string describe() const;
 };
 

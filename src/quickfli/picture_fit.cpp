@@ -5,8 +5,8 @@
 
 namespace movirak::quickfli {
 
-CellArea fitPicture(int width, int height, int terminalColumns, int terminalRows, double cellAspect) {
-  const double aspect = (width == 320 && height == 200) ? 4.0 / 3.0 : static_cast<double>(width) / height;
+CellArea fitPicture(int width, int height, double shape, int terminalColumns, int terminalRows, double cellAspect) {
+  const double aspect = shape > 0 ? shape : 1.0;
   // A cell a pixel is the largest size worth drawing, however large the
   // window: beyond it the work would grow with the window, not the picture.
   const int maxColumns = std::clamp(terminalColumns, 1, std::max(width, 1));

@@ -11,12 +11,11 @@ struct CellArea {
   friend bool operator==(const CellArea&, const CellArea&) = default;
 };
 
-// Fits a picture into a terminal of terminalColumns x terminalRows cells,
-// each cell twice as tall as it is wide unless cellAspect says otherwise,
-// keeping the picture's shape: a
-// 320 x 200 picture is shown at 4:3, as on the PC screen it was made for;
-// any other size has square pixels. It is never larger than a cell a pixel.
-// cellAspect is a cell's height over its width, where the terminal says it.
-CellArea fitPicture(int width, int height, int terminalColumns, int terminalRows, double cellAspect = 2.0);
+// Fits a picture of width x height pixels, shown shape wide for 1 tall,
+// into a terminal of terminalColumns x terminalRows cells, each cell twice
+// as tall as it is wide unless cellAspect (its height over its width, where
+// the terminal says it) says otherwise. It is never larger than a cell a pixel.
+CellArea fitPicture(int width, int height, double shape, int terminalColumns, int terminalRows,
+                    double cellAspect = 2.0);
 
 }  // namespace movirak::quickfli

@@ -161,7 +161,8 @@ class Playback {
     const bool cursorBelow = abilities_.pixels == PixelMode::sixels || abilities_.pixels == PixelMode::iterm2;
     const int pictureRows = options_.status || cursorBelow ? std::max(rows_ - 1, 1) : rows_;
     renderer_->place(
-        fitPicture(decoder_.picture().width, decoder_.picture().height, size.columns, pictureRows, cellAspect),
+        fitPicture(decoder_.picture().width, decoder_.picture().height, decoder_.header().shape(), size.columns,
+                   pictureRows, cellAspect),
         cellWidth, cellHeight);
   }
 

@@ -68,6 +68,17 @@ TEST(CommandLines, AFailedWriteOfTheOutputIsAnError) {
   }
 }
 
+// Every demo animation is a PC screen's picture, shown at 4:3 whatever its size.
+TEST(CommandLines, TheDemoAnimationsKeepTheShapeTheyAreMadeFor) {
+  TempDir dir;
+  testing::runProcess(binDir + "/movirak-demo", {"."}, dir.path().string(), environment);
+  for (const char* name : {"CYCLE.FLI", "BOUNCE.FLI", "STARS.FLI", "PLASMA.FLI"}) {
+    const auto info = testing::runProcess(binDir + "/quickfli", {"--info", name}, dir.path().string(), environment);
+    EXPECT_EQ(info.exitCode, 0) << name;
+    EXPECT_TRUE(info.output.ends_with(", shown at 4:3\n")) << info.output;
+  }
+}
+
 // Where nothing could be seen, nothing is drawn: a status of its own.
 TEST(CommandLines, NoTerminalOrADumbOneIsSaidSo) {
   TempDir dir;

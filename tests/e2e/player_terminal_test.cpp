@@ -622,11 +622,11 @@ TEST(PlayerCommandLine, OnlyRegularFilesAreOpenedAndInfoReadsOnlyTheHeader) {
 
 TEST(PlayerCommandLine, InfoRawHelpAndUsage) {
   TempDir dir;
-  dir.write("plasma.fli", fli::encodeFlc(demo::plasma(), 60));
+  dir.write("plasma.fli", fli::encodeFlc(demo::plasma(), 60, {6, 5}));
   const std::map<std::string, std::string> env = {{"PATH", "/usr/bin:/bin"}};
   const auto info = testing::runProcess(player, {"--info", "PLASMA.FLI"}, dir.path().string(), env);
   EXPECT_EQ(info.exitCode, 0);
-  EXPECT_EQ(info.output, "PLASMA.FLI: FLC, 160 x 100, 32 frames, speed 60 ms (60 ms a frame)\n");
+  EXPECT_EQ(info.output, "PLASMA.FLI: FLC, 160 x 100, 32 frames, speed 60 ms (60 ms a frame), shown at 4:3\n");
   const auto raw = testing::runProcess(player, {"--raw", "plasma.fli"}, dir.path().string(), env);
   EXPECT_EQ(raw.exitCode, 0);
   EXPECT_EQ(raw.output.size(), 33u * 160 * 100 * 3) << "32 frames and the ring frame";

@@ -105,5 +105,32 @@ TEST(CodecDecoder, DelaysAndTheLoopThroughTheRingFrame) {
   EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4, 2, 3, 4, 2, 3}));
 }
 
+TEST(Header, TheShapeIsTheWritersWhereItGaveOne) {
+  const struct {
+    FileType type;
+    std::uint16_t width, height, aspectX, aspectY;
+    double shape;
+  } cases[] = {
+      {FileType::flc, 320, 200, 6, 5, 4.0 / 3.0},
+      {FileType::flc, 320, 200, 1, 1, 1.6},    // the writer says square
+      {FileType::flc, 320, 200, 0, 0, 4.0 / 3.0},  // unsaid: a PC's screen
+      {FileType::flc, 160, 100, 6, 5, 4.0 / 3.0},
+      {FileType::flc, 160, 100, 0, 0, 1.6},
+      {FileType::flc, 640, 480, 1, 1, 4.0 / 3.0},
+      {FileType::flc, 64, 64, 1, 2, 2.0},
+      {FileType::flc, 64, 64, 1, 9000, 1.0},   // no pixel is shaped like that
+      {FileType::fli, 160, 100, 6, 5, 1.6},     // an FLI has no such field
+  };
+  for (const auto& c : cases) {
+    Header header;
+    header.type = c.type;
+    header.width = c.width;
+    header.height = c.height;
+    header.aspectX = c.aspectX;
+    header.aspectY = c.aspectY;
+    EXPECT_DOUBLE_EQ(header.shape(), c.shape) << c.width << "x" << c.height << " at " << c.aspectX << ":" << c.aspectY;
+  }
+}
+
 }  // namespace
 }  // namespace movirak::fli

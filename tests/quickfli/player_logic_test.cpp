@@ -46,30 +46,34 @@ TEST(ResolveName, ExactThenExtensionInAnyCaseThenTheOneCaseInsensitiveMatch) {
 }
 
 TEST(FitPicture, KeepsTheShapeCentredInTheTerminal) {
+  constexpr double pc = 4.0 / 3.0;
   const struct {
-    int width, height, columns, rows;
+    int width, height;
+    double shape;
+    int columns, rows;
     CellArea area;
   } cases[] = {
-      {320, 200, 80, 25, {67, 25, 7, 1}},   // 4:3 with cells twice as tall as wide
-      {320, 200, 200, 60, {160, 60, 21, 1}},
-      {320, 200, 80, 100, {80, 30, 1, 36}},
-      {160, 100, 80, 25, {80, 25, 1, 1}},  // square pixels: 8:5
-      {100, 100, 80, 25, {50, 25, 16, 1}},
-      {1, 1000, 80, 25, {1, 25, 40, 1}},
-      {320, 200, 1, 1, {1, 1, 1, 1}},
+      {320, 200, pc, 80, 25, {67, 25, 7, 1}},   // 4:3 with cells twice as tall as wide
+      {320, 200, pc, 200, 60, {160, 60, 21, 1}},
+      {320, 200, pc, 80, 100, {80, 30, 1, 36}},
+      {160, 100, 1.6, 80, 25, {80, 25, 1, 1}},  // square pixels: 8:5
+      {160, 100, pc, 80, 25, {67, 25, 7, 1}},
+      {100, 100, 1.0, 80, 25, {50, 25, 16, 1}},
+      {1, 1000, 0.001, 80, 25, {1, 25, 40, 1}},
+      {320, 200, pc, 1, 1, {1, 1, 1, 1}},
       // Never more than a cell a pixel, centred in a window however large.
-      {320, 200, 10000, 10000, {320, 120, 4841, 4941}},
-      {33, 21, 80, 25, {33, 11, 24, 8}},
+      {320, 200, pc, 10000, 10000, {320, 120, 4841, 4941}},
+      {33, 21, 33.0 / 21, 80, 25, {33, 11, 24, 8}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(fitPicture(c.width, c.height, c.columns, c.rows), c.area) << c.width << "x" << c.height << " in "
-                                                                         << c.columns << "x" << c.rows;
+    EXPECT_EQ(fitPicture(c.width, c.height, c.shape, c.columns, c.rows), c.area)
+        << c.width << "x" << c.height << " in " << c.columns << "x" << c.rows;
   }
   // Cells of the terminal's own shape: xterm's 6 x 13 pixels are taller
   // than two to one, so the picture takes more columns for its rows.
-  EXPECT_EQ(fitPicture(320, 200, 80, 25, 13.0 / 6.0), (CellArea{72, 25, 5, 1}));
-  EXPECT_EQ(fitPicture(320, 200, 80, 25, 1.0), (CellArea{33, 25, 24, 1}));
-  EXPECT_EQ(fitPicture(320, 200, 80, 25, 0.0), fitPicture(320, 200, 80, 25)) << "an impossible shape is not taken";
+  EXPECT_EQ(fitPicture(320, 200, pc, 80, 25, 13.0 / 6.0), (CellArea{72, 25, 5, 1}));
+  EXPECT_EQ(fitPicture(320, 200, pc, 80, 25, 1.0), (CellArea{33, 25, 24, 1}));
+  EXPECT_EQ(fitPicture(320, 200, pc, 80, 25, 0.0), fitPicture(320, 200, pc, 80, 25)) << "an impossible shape is not taken";
 }
 
 TEST(FrameSchedule, DeadlinesAreExactAndLateFramesAreDropped) {
@@ -321,7 +325,7 @@ TEST(SymbolRenderer, DiffsAddUpToAFullRepaint) {
       for (auto& rgb : picture.palette) {
         rgb = {static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random())};
       }
-      const CellArea area = fitPicture(picture.width, picture.height, columns, rows);
+      const CellArea area = fitPicture(picture.width, picture.height, 1.6, columns, rows);
       SymbolRenderer diffs(depth);
       diffs.place(area, 0, 0);
       testing::EmulatedTerminal terminal(rows, columns);
