@@ -6,6 +6,7 @@
 
 #include "fli/fli_encoder.h"
 #include "fli/fli_fixtures.h"
+#include "fli/high_colour_writer.h"
 #include "fli/writer_quirks.h"
 
 namespace {
@@ -56,5 +57,10 @@ int main(int argc, char** argv) {
   const auto palettes = testing::parseOurs(encodeFlc(testing::paletteRunFrames(random, 12, 6, 5), 40));
   write(folder / "aseprite-palettes.flc",
         testing::write(testing::withAsepritePalettes(palettes), testing::Writer::aseprite));
+  // The high-colour kinds, in runs of bytes and of pixels.
+  const testing::HighColourKind flh{0xAF12, 16, PixelFormat::rgb555, ChunkType::byteRun};
+  const testing::HighColourKind flt{0xAF44, 24, PixelFormat::bgr24, ChunkType::pixelRun};
+  write(folder / "flh.flc", testing::encodeHighColour(testing::highColourFrames(random, flh.format, 13, 6, 6), flh, 40));
+  write(folder / "flt.flc", testing::encodeHighColour(testing::highColourFrames(random, flt.format, 12, 5, 6), flt, 40));
   return 0;
 }

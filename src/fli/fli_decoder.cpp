@@ -7,6 +7,7 @@
 
 #include "fli/byte_reader.h"
 #include "fli/chunk_decoders.h"
+#include "fli/direct_chunk_decoders.h"
 #include "fli/little_endian.h"
 
 namespace movirak::fli {
@@ -20,8 +21,6 @@ std::string frameName(int number, int frames) {
 // The kinds of the FLIC family that are no FLI or FLC, by their magic numbers.
 const char* otherKind(std::uint16_t magic) {
   switch (magic) {
-    case 0xAF44:
-      return "an FLX animation";
     case 0xAF30:
       return "an FLC animation compressed with Huffman or BWT";
     case 0xAF31:
@@ -42,7 +41,10 @@ const char* chunkName(std::uint16_t type) {
     case ChunkType::deltaFli:
       return "DELTA_FLI";
     case ChunkType::deltaFlc:
+    case ChunkType::pixelDelta:
       return "DELTA_FLC";
+    case ChunkType::pixelRun:
+      return "BYTE_RUN";
     default:
       return "pixel";
   }
@@ -69,7 +71,11 @@ double Header::shape() const {
 
 std::string Header::describe() const {
   std::string text = type == FileType::fli ? "FLI" : "FLC";
-  text += ", " + std::to_string(width) + " x " + std::to_string(height) + ", " + std::to_string(frames) +
+  text += ", " + std::to_string(width) + " x " + std::to_string(height);
+  if (format != PixelFormat::indexed) {
+    text += format == PixelFormat::bgr24 ? ", 24-bit colour" : format == PixelFormat::rgb555 ? ", 15-bit colour" : ", 16-bit colour";
+  }
+  text += ", " + std::to_string(frames) +
           (frames == 1 ? " frame" : " frames") + ", speed " + std::to_string(speed) +
           (type == FileType::fli ? "/70 s" : " ms") + " (" + std::to_string(std::chrono::round<std::chrono::milliseconds>(frameDelay()).count()) +
           " ms a frame)";
@@ -89,11 +95,12 @@ Header parseHeader(std::span<const std::uint8_t> file) {
   const std::span<const std::uint8_t> bytes = file;
   Header h;
   const std::uint16_t magic = getU16(bytes, 4);
-  if (magic != static_cast<std::uint16_t>(FileType::fli) && magic != static_cast<std::uint16_t>(FileType::flc)) {
+  const bool fli = magic == static_cast<std::uint16_t>(FileType::fli);
+  if (!fli && magic != static_cast<std::uint16_t>(FileType::flc) && magic != targaFlcMagic) {
     if (const char* kind = otherKind(magic)) throw DecodeError(std::string(kind) + ", which this player cannot show");
     throw DecodeError("not an FLI or FLC animation");
   }
-  h.type = static_cast<FileType>(magic);
+  h.type = fli ? FileType::fli : FileType::flc;
   h.fileSize = getU32(bytes, 0);
   h.frames = getU16(bytes, 6);
   h.width = getU16(bytes, 8);
@@ -103,9 +110,24 @@ Header parseHeader(std::span<const std::uint8_t> file) {
   h.speed = h.type == FileType::fli ? getU16(bytes, 16) : getU32(bytes, 16);
   h.aspectX = getU16(bytes, 38);
   h.aspectY = getU16(bytes, 40);
-  if (h.depth == 15 || h.depth == 16) throw DecodeError("a high-colour (FLH) animation, which this player cannot show");
-  if (h.depth == 24) throw DecodeError("a true-colour (FLT) animation, which this player cannot show");
-  if (h.depth != 8) throw DecodeError("has " + std::to_string(h.depth) + " bits a pixel; only 8 are played");
+  switch (fli ? 8 : h.depth) {
+    case 8:
+      if (h.depth != 8) throw DecodeError("has " + std::to_string(h.depth) + " bits a pixel; an FLI has 8");
+      break;
+    case 15:
+      h.format = PixelFormat::rgb555;
+      break;
+    case 16:
+      // Autodesk's own high-colour FLCs say 16 bits for pixels of 15, as
+      // ffmpeg reads them; Dave's Targa Animator means 5-6-5.
+      h.format = magic == targaFlcMagic ? PixelFormat::rgb565 : PixelFormat::rgb555;
+      break;
+    case 24:
+      h.format = PixelFormat::bgr24;
+      break;
+    default:
+      throw DecodeError("has " + std::to_string(h.depth) + " bits a pixel; only 8, 15, 16 and 24 are played");
+  }
   if (h.width == 0 || h.height == 0) throw DecodeError("has no picture size");
   if (std::size_t{h.width} * h.height > largestPicture) {
     throw DecodeError("picture of " + std::to_string(h.width) + " x " + std::to_string(h.height) + " is too large");
@@ -124,7 +146,8 @@ Decoder::Decoder(std::span<const std::uint8_t> file) : file_(file), header_(pars
 void Decoder::restart() {
   picture_.width = header_.width;
   picture_.height = header_.height;
-  picture_.pixels.assign(std::size_t{header_.width} * header_.height, 0);
+  picture_.format = header_.format;
+  picture_.pixels.assign(std::size_t{header_.width} * header_.height * bytesPerPixel(header_.format), 0);
   picture_.palette = Palette{};
   next_ = headerSize;
   frameNumber_ = 0;
@@ -219,7 +242,8 @@ std::size_t Decoder::chunkLength(std::span<const std::uint8_t> chunk) const {
   // Animator and Animator Pro gave FLI_COPY a size two bytes short: its data
   // is all there, and the next chunk follows it.
   const std::size_t pictureBytes = picture_.pixels.size();
-  if (getU16(chunk, 4) == static_cast<std::uint16_t>(ChunkType::fliCopy) && size == pictureBytes + 4 &&
+  if (picture_.format == PixelFormat::indexed && getU16(chunk, 4) == static_cast<std::uint16_t>(ChunkType::fliCopy) &&
+      size == pictureBytes + 4 &&
       chunk.size() >= chunkHeaderSize + pictureBytes) {
     return chunkHeaderSize + pictureBytes;
   }
@@ -232,6 +256,7 @@ std::size_t Decoder::chunkLength(std::span<const std::uint8_t> chunk) const {
 }
 
 std::size_t Decoder::applyChunk(std::uint16_t type, std::span<const std::uint8_t> data) {
+  if (picture_.format != PixelFormat::indexed) return applyDirectChunk(type, data);
   switch (static_cast<ChunkType>(type)) {
     case ChunkType::color256:
       decodeColour(picture_, data, false);
@@ -253,6 +278,29 @@ std::size_t Decoder::applyChunk(std::uint16_t type, std::span<const std::uint8_t
       return 0;
     default:
       return 0;  // the postage stamp and every chunk we do not know
+  }
+}
+
+std::size_t Decoder::applyDirectChunk(std::uint16_t type, std::span<const std::uint8_t> data) {
+  switch (static_cast<ChunkType>(type)) {
+    case ChunkType::byteRun:
+      return decodeByteRunOfBytes(picture_, data);
+    case ChunkType::pixelRun:
+      return decodePixelRun(picture_, data);
+    case ChunkType::deltaFlc:
+    case ChunkType::pixelDelta:
+      return decodePixelDelta(picture_, data);
+    case ChunkType::fliCopy:
+    case ChunkType::pixelCopy:
+      decodePixelCopy(picture_, data);
+      return 0;
+    case ChunkType::black:
+      decodeBlack(picture_);
+      return 0;
+    default:
+      // Palettes (some writers leave one in the first frame), DELTA_FLI,
+      // which indexes a palette, the postage stamp and every chunk we do not know.
+      return 0;
   }
 }
 

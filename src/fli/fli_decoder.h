@@ -53,6 +53,7 @@ class Decoder {
   std::size_t chunkLength(std::span<const std::uint8_t> chunk) const;
   // Applies a chunk; how many bytes of its data it left unread.
   std::size_t applyChunk(std::uint16_t type, std::span<const std::uint8_t> data);
+  std::size_t applyDirectChunk(std::uint16_t type, std::span<const std::uint8_t> data);
   void restart();
 
   std::vector<std::uint8_t> owned_;

@@ -11,6 +11,8 @@
 namespace movirak::fli {
 
 enum class FileType : std::uint16_t { fli = 0xAF11, flc = 0xAF12 };
+// The FLC of Dave's Targa Animator, of any depth: read as an FLC.
+inline constexpr std::uint16_t targaFlcMagic = 0xAF44;
 
 enum class ChunkType : std::uint16_t {
   color256 = 4,
@@ -21,9 +23,21 @@ enum class ChunkType : std::uint16_t {
   byteRun = 15,
   fliCopy = 16,
   postageStamp = 18,
+  // Dave's Targa Animator's, in high-colour files: runs and copies of whole pixels.
+  pixelRun = 25,
+  pixelCopy = 26,
+  pixelDelta = 27,
   prefix = 0xF100,
   frame = 0xF1FA,
 };
+
+// How a picture's pixels are stored: palette indexes, or colours of their
+// own, little-endian (5 bits a channel, 5-6-5 bits, or bytes blue green red).
+enum class PixelFormat : std::uint8_t { indexed, rgb555, rgb565, bgr24 };
+
+inline std::size_t bytesPerPixel(PixelFormat format) {
+  return format == PixelFormat::indexed ? 1 : format == PixelFormat::bgr24 ? 3 : 2;
+}
 
 inline constexpr std::size_t headerSize = 128;
 inline constexpr std::size_t frameHeaderSize = 16;
@@ -47,6 +61,7 @@ struct Header {
   std::uint16_t width = 0;
   std::uint16_t height = 0;
   std::uint16_t depth = 8;
+  PixelFormat format = PixelFormat::indexed;
   // FLI: in 1/70 s; FLC: in milliseconds.
   std::uint32_t speed = 0;
   // An FLC's pixel shape: aspectX pixels across are as long as aspectY
@@ -63,16 +78,39 @@ struct Header {
   std::string describe() const;
 };
 
-// One picture: palette indexes row by row, and the palette they index.
+// One picture, row by row: palette indexes and the palette they index, or
+// colours of their own in the format's bytes.
 struct Picture {
   std::uint16_t width = 0;
   std::uint16_t height = 0;
   std::vector<std::uint8_t> pixels;
   Palette palette{};
+  PixelFormat format = PixelFormat::indexed;
   friend bool operator==(const Picture&, const Picture&) = default;
 };
 
 // The 6-bit palette value as 8 bits, as VGA hardware spreads it.
 inline std::uint8_t expandSixBits(std::uint8_t v) { return static_cast<std::uint8_t>((v << 2) | (v >> 4)); }
+inline std::uint8_t expandFiveBits(unsigned v) { return static_cast<std::uint8_t>((v << 3) | (v >> 2)); }
+
+// The colour of pixel number i of a picture of any format.
+inline Rgb colourAt(const Picture& picture, std::size_t i) {
+  const std::uint8_t* p = picture.pixels.data() + i * bytesPerPixel(picture.format);
+  switch (picture.format) {
+    case PixelFormat::indexed:
+      return picture.palette[p[0]];
+    case PixelFormat::rgb555: {
+      const unsigned v = p[0] | (p[1] << 8);
+      return {expandFiveBits((v >> 10) & 31), expandFiveBits((v >> 5) & 31), expandFiveBits(v & 31)};
+    }
+    case PixelFormat::rgb565: {
+      const unsigned v = p[0] | (p[1] << 8);
+      return {expandFiveBits(v >> 11), expandSixBits(static_cast<std::uint8_t>((v >> 5) & 63)), expandFiveBits(v & 31)};
+    }
+    case PixelFormat::bgr24:
+      return {p[2], p[1], p[0]};
+  }
+  return {};
+}
 
 }  // namespace movirak::fli

@@ -15,6 +15,19 @@ void putPixel(std::uint8_t* at, std::uint32_t colour) { std::memcpy(at, &colour,
 }  // namespace
 
 std::span<const std::uint8_t> Rgb24Converter::convert(const Picture& picture) {
+  if (picture.format != PixelFormat::indexed) {
+    // Colours of their own are read as they are; nothing to keep.
+    const std::size_t count = std::size_t{picture.width} * picture.height;
+    rgb_.resize(count * 3);
+    for (std::size_t i = 0; i < count; ++i) {
+      const Rgb colour = colourAt(picture, i);
+      rgb_[3 * i] = colour.r;
+      rgb_[3 * i + 1] = colour.g;
+      rgb_[3 * i + 2] = colour.b;
+    }
+    known_ = false;
+    return {rgb_.data(), count * 3};
+  }
   const bool sameFrame = known_ && pixels_.size() == picture.pixels.size() && palette_ == picture.palette;
   if (sameFrame) {
     convertChanged(picture);

@@ -11,7 +11,7 @@
 namespace movirak::fli {
 
 // Turns decoded frames into packed RGB24 rows, top to bottom. While the
-// palette stays, only the pixels that changed since the last frame are
+// palette stays, only the indexes that changed since the last frame are
 // converted again, since most frames of an animation change little.
 class Rgb24Converter {
  public:

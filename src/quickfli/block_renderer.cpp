@@ -122,11 +122,12 @@ const std::vector<BlockCell>& BlockRenderer::render(const fli::Picture& picture)
   const int quadrantColumns = 2 * columns_;
   // Each palette colour as three 21-bit lanes of one word, so that a pixel
   // costs one load and one add; 8192 rows of 255 still fit in a lane.
+  const auto pack = [](fli::Rgb rgb) {
+    return std::uint64_t{rgb.r} | (std::uint64_t{rgb.g} << 21) | (std::uint64_t{rgb.b} << 42);
+  };
   std::array<std::uint64_t, 256> packed;
-  for (std::size_t i = 0; i < packed.size(); ++i) {
-    const fli::Rgb rgb = picture.palette[i];
-    packed[i] = std::uint64_t{rgb.r} | (std::uint64_t{rgb.g} << 21) | (std::uint64_t{rgb.b} << 42);
-  }
+  for (std::size_t i = 0; i < packed.size(); ++i) packed[i] = pack(picture.palette[i]);
+  const bool indexed = picture.format == fli::PixelFormat::indexed;
   constexpr int rowsPerLane = 8192;
   constexpr std::uint64_t lane = (1u << 21) - 1;
   for (int qy = 0; qy < 2 * rows_; ++qy) {
@@ -136,9 +137,14 @@ const std::vector<BlockCell>& BlockRenderer::render(const fli::Picture& picture)
     for (int from = y0; from < y1; from += rowsPerLane) {
       std::fill(packedSums_.begin(), packedSums_.end(), 0);
       for (int y = from; y < std::min(y1, from + rowsPerLane); ++y) {
-        const std::uint8_t* line = picture.pixels.data() + static_cast<std::size_t>(y) * picture.width;
+        const std::size_t start = static_cast<std::size_t>(y) * picture.width;
         std::uint64_t* sum = packedSums_.data();
-        for (int x = 0; x < picture.width; ++x) sum[x] += packed[line[x]];
+        if (indexed) {
+          const std::uint8_t* line = picture.pixels.data() + start;
+          for (int x = 0; x < picture.width; ++x) sum[x] += packed[line[x]];
+        } else {
+          for (int x = 0; x < picture.width; ++x) sum[x] += pack(fli::colourAt(picture, start + static_cast<std::size_t>(x)));
+        }
       }
       for (int x = 0; x < picture.width; ++x) {
         const std::uint64_t sum = packedSums_[static_cast<std::size_t>(x)];

@@ -41,10 +41,11 @@ void ChafaRenderer::place(const CellArea& area, int cellWidthPixels, int cellHei
 
 void ChafaRenderer::drawPixels(const fli::Picture& picture) {
   // RGBA rows are always a multiple of four bytes wide, which chafa needs.
-  rgba_.resize(picture.pixels.size() * 4);
+  const std::size_t count = std::size_t{picture.width} * picture.height;
+  rgba_.resize(count * 4);
   std::uint8_t* out = rgba_.data();
-  for (const std::uint8_t index : picture.pixels) {
-    const fli::Rgb rgb = picture.palette[index];
+  for (std::size_t i = 0; i < count; ++i) {
+    const fli::Rgb rgb = fli::colourAt(picture, i);
     *out++ = rgb.r;
     *out++ = rgb.g;
     *out++ = rgb.b;

@@ -14,6 +14,7 @@
 #include "demo/animations.h"
 #include "e2e/picker_session.h"
 #include "fli/fli_encoder.h"
+#include "fli/high_colour_writer.h"
 #include "fli/little_endian.h"
 #include "support/run_process.h"
 
@@ -223,6 +224,39 @@ TEST(PlayerTerminal, PixelationAndColoursAsTheUserSays) {
   EXPECT_EQ(wrong.exitCode, 2);
   EXPECT_EQ(wrong.errors, "quickfli: --pixelation takes quarter, half, sixel, kitty or iterm2, not 'x'\n"
                           "Try 'quickfli --help' for more information.\n");
+}
+
+TEST(PlayerTerminal, HighColourFilesPlayInTheirOwnColours) {
+  // One flat colour, 0x3366cc, in each kind: 24 bits exactly, 15 bits as
+  // close as five bits a channel come.
+  const struct {
+    fli::testing::HighColourKind kind;
+    std::uint32_t stored;
+    long shown;
+    const char* info;
+  } cases[] = {
+      {{0xAF12, 24, fli::PixelFormat::bgr24, fli::ChunkType::byteRun}, 0x3366cc, 0x3366cc, "24-bit colour"},
+      {{0xAF44, 15, fli::PixelFormat::rgb555, fli::ChunkType::pixelRun}, (6u << 10) | (12u << 5) | 25u, 0x3163ce,
+       "15-bit colour"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.info);
+    fli::Picture picture;
+    picture.width = 64;
+    picture.height = 40;
+    picture.format = c.kind.format;
+    const std::size_t bytes = fli::bytesPerPixel(c.kind.format);
+    for (std::size_t i = 0; i < 64 * 40; ++i)
+      for (std::size_t b = 0; b < bytes; ++b) picture.pixels.push_back(static_cast<std::uint8_t>(c.stored >> (8 * b)));
+    TempDir dir;
+    dir.write("DEEP.FLC", fli::testing::encodeHighColour({picture, picture}, c.kind, 40));
+    auto p = startPlayer(dir, {"--once", "DEEP.FLC"}, {{"COLORTERM", "truecolor"}});
+    ASSERT_TRUE(p->waitUntil([&](EmulatedTerminal& s) { return s.exactColour(12, 40, false) == c.shown; }))
+        << std::hex << p->screen().exactColour(12, 40, false);
+    expectRestored(*p, 0);
+    const auto info = testing::runProcess(player, {"--info", "DEEP.FLC"}, dir.path().string(), {{"PATH", "/usr/bin:/bin"}});
+    EXPECT_NE(info.output.find(c.info), std::string::npos) << info.output;
+  }
 }
 
 // A terminal moves the cursor to the line below a sixel picture: one that

@@ -4,8 +4,10 @@
 #include <algorithm>
 
 #include "fli/little_endian.h"
+#include "fli/fli_decoder.h"
 #include "fli/fli_encoder.h"
 #include "fli/fli_fixtures.h"
+#include "fli/high_colour_writer.h"
 #include "fli/rgb_frames.h"
 #include "support/run_process.h"
 #include "support/temp_dir.h"
@@ -73,6 +75,43 @@ TEST(FfmpegOracle, FlcFramesAtSeveralEvenSizes) {
     }
     expectSameAsFfmpeg(file, "MIXED" + std::to_string(width) + ".FLC");
   }
+}
+
+TEST(FfmpegOracle, HighColourKindsInEveryChunkTheyHold) {
+  std::mt19937 random(13);
+  const struct {
+    const char* name;
+    testing::HighColourKind kind;
+  } cases[] = {
+      {"FLH15.FLC", {0xAF12, 15, PixelFormat::rgb555, ChunkType::byteRun}},
+      {"FLH16.FLC", {0xAF12, 16, PixelFormat::rgb555, ChunkType::byteRun}},  // Autodesk's 16 means 15
+      {"TARGA15.FLC", {0xAF44, 15, PixelFormat::rgb555, ChunkType::pixelRun}},
+      {"TARGA16.FLC", {0xAF44, 16, PixelFormat::rgb565, ChunkType::pixelRun}},
+      {"FLT.FLC", {0xAF12, 24, PixelFormat::bgr24, ChunkType::byteRun}},
+      {"TARGA24.FLC", {0xAF44, 24, PixelFormat::bgr24, ChunkType::pixelRun}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (auto [width, height] : {std::pair<std::uint16_t, std::uint16_t>{40, 30}, {301, 7}}) {
+      const auto frames = testing::highColourFrames(random, c.kind.format, width, height, 11);
+      const auto file = testing::encodeHighColour(frames, c.kind, 50);
+      // The frames written come back, and as ffmpeg reads them.
+      Decoder decoder(file);
+      EXPECT_EQ(decoder.header().format, c.kind.format);
+      for (const Picture& written : frames) {
+        ASSERT_TRUE(decoder.decodeNext()) << decoder.problem();
+        EXPECT_EQ(decoder.picture().pixels, written.pixels) << "frame " << decoder.frameNumber();
+      }
+      expectSameAsFfmpeg(file, c.name);
+    }
+  }
+}
+
+TEST(FfmpegOracle, TargaAnimatorsEightBitKindIsAnFlc) {
+  std::mt19937 random(14);
+  auto file = encodeFlc(testing::mixedFrames(random, 64, 48, 9, false), 33);
+  file[4] = 0x44;  // 0xAF44
+  expectSameAsFfmpeg(file, "TARGA8.FLC");
 }
 
 }  // namespace

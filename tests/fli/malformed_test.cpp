@@ -67,10 +67,8 @@ TEST(MalformedFiles, HeadersThatAreNoAnimation) {
       {file({frame({black})}, 0, 0, 8), "has no picture size"},
       {file({frame({black})}, 0, 16, 0), "has no picture size"},
       {file({frame({black})}, 0, 4097, 4097), "picture of 4097 x 4097 is too large"},
-      {file({frame({black})}, 0, 16, 8, 16), "a high-colour (FLH) animation, which this player cannot show"},
-      {file({frame({black})}, 0, 16, 8, 24), "a true-colour (FLT) animation, which this player cannot show"},
-      {file({frame({black})}, 0, 16, 8, 4), "has 4 bits a pixel; only 8 are played"},
-      {file({frame({black})}, 0, 16, 8, 8, 0xAF44), "an FLX animation, which this player cannot show"},
+      {file({frame({black})}, 0, 16, 8, 4), "has 4 bits a pixel; only 8, 15, 16 and 24 are played"},
+      {file({frame({black})}, 0, 16, 8, 16, 0xAF11), "has 16 bits a pixel; an FLI has 8"},
       {file({frame({black})}, 0, 16, 8, 8, 0xAF30), "an FLC animation compressed with Huffman or BWT, which this player cannot show"},
       {file({}), "has no frames"},
   };
@@ -128,6 +126,19 @@ TEST(MalformedFiles, DamagedFramesAndChunks) {
        "frame 2 of 2 is damaged: DELTA_FLC chunk has an undefined opcode"},
       {"copy shorter than the picture", file({frame({chunk(16, Bytes(100, 1))})}), 0,
        "frame 1 of 1 is damaged: FLI_COPY chunk is shorter than the picture"},
+      // The high-colour kinds' chunks, as checked.
+      {"15-bit BYTE_RUN data ends early", file({frame({chunk(15, {1, 32, 5, 1, 8})})}, 0, 16, 8, 15), 0,
+       "frame 1 of 1 is damaged: BYTE_RUN chunk runs past its end"},
+      {"24-bit pixel run with a pixel cut short", file({frame({chunk(25, {1, 16, 5, 6})})}, 0, 16, 8, 24), 0,
+       "frame 1 of 1 is damaged: BYTE_RUN chunk runs past its end"},
+      {"16-bit delta past its end", file({good, frame({chunk(27, {1, 0, 1, 0, 0, 2, 1, 2})})}, 0, 16, 8, 16, 0xAF44), 1,
+       "frame 2 of 2 is damaged: DELTA_FLC chunk runs past its end"},
+      {"16-bit delta with two bytes after its lines", file({good, frame({chunk(7, {1, 0, 0, 0, 7, 7})})}, 0, 16, 8, 16), 1,
+       "frame 2 of 2 is damaged: DELTA_FLC chunk holds more than its picture"},
+      {"24-bit copy one line short", file({frame({chunk(26, Bytes(16 * 7 * 3, 1))})}, 0, 16, 8, 24), 0,
+       "frame 1 of 1 is damaged: FLI_COPY chunk is shorter than the picture"},
+      {"an odd width's copy without its even lines", file({frame({chunk(16, Bytes(15 * 8 * 2, 1))})}, 0, 15, 8, 15), 0,
+       "frame 1 of 1 is damaged: FLI_COPY chunk is shorter than the picture"},
       {"huge packet count", file({frame({fullPalette}), frame({chunk(12, {0, 0, 1, 0, 255})})}), 1,
        "frame 2 of 2 is damaged: DELTA_FLI chunk runs past its end"},
       {"packet past a line, its data missing", file({good, frame({chunk(12, {0, 0, 1, 0, 1, 20, 5})})}), 1,
@@ -152,6 +163,9 @@ TEST(MalformedFiles, WhatAWriterMayLeaveIsNoDamage) {
       {"an even chunk a pad byte past its frame", file({frame({chunk(13, {0}, 8)}, 0, 23), frame({black})})},
       {"BYTE_RUN with its pad byte", file({frame({chunk(15, byteRunOf16x8(1))})})},
       {"a palette announcing colours it does not hold", file({frame({chunk(4, {2, 0, 0, 3, 1, 2, 3}), black})})},
+      // Lines skipped past the bottom: what is drawn there is dropped.
+      {"a 16-bit delta drawing below the picture",
+       file({frame({chunk(27, {1, 0, 0xEC, 0xFF, 1, 0, 3, 0xFE, 7, 7})})}, 0, 16, 8, 16, 0xAF44)},
   };
   for (const auto& c : cases) {
     Decoder decoder(c.bytes);
