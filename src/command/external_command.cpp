@@ -2,42 +2,55 @@
 
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
-#include <array>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 
+#include "base/ending_signals.h"
+#include "base/job_control.h"
 #include "base/process.h"
 
 namespace movirak::command {
 
 namespace {
 
-// Every signal whose default would end this program, and so orphan the
-// child: passed on, so that what the picker ends ends with it.
-constexpr std::array passedOn = {SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ};
-// Typed at the terminal, these reach the child from it directly; as
-// system() does, the waiting parent lets them be.
-constexpr std::array typedAtTheTerminal = {SIGINT, SIGQUIT};
-
 std::atomic<pid_t> runningChild{0};
-std::atomic<int> signalPassedOn{0};
+// The ending signal to end by once the child has gone, if any.
+std::atomic<int> endingSignal{0};
 
 // Only async-signal-safe work: the program's one job is to wait for its
-// child, so the signal is handed straight to the child, as timeout(1) does.
-void passOn(int signal) {
+// child, so a signal that would end it is handed straight to the child, as
+// timeout(1) does, and ends this one too once the child has gone. SIGINT
+// and SIGQUIT typed at the terminal reach the child from it directly; as
+// system() does, the waiting parent lets those be, and heeds the ones a
+// process sent only once the child returns. A SIGTSTP sent to this process
+// alone goes to the child, whose stop then stops the job (below).
+void onSignal(int signal, siginfo_t* info, void*) {
   const int savedErrno = errno;
-  signalPassedOn = signal;
-  if (const pid_t child = runningChild.load(); child > 0) kill(child, signal);
+  const pid_t child = runningChild.load();
+  const bool sent = info != nullptr && info->si_code <= 0 && info->si_pid != getpid();
+  if (isCrashSignal(signal) && !sent) {
+    // A fault of this program's own: it ends at once.
+    std::signal(signal, SIG_DFL);
+    raise(signal);
+  } else if (signal == SIGTSTP) {
+    if (child > 0) kill(child, SIGTSTP);
+  } else if (signal == SIGINT || signal == SIGQUIT) {
+    if (sent) endingSignal = signal;
+  } else {
+    endingSignal = signal;
+    if (child > 0) kill(child, signal);
+  }
   errno = savedErrno;
 }
 
-sigset_t passedOnSet() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int signal : passedOn) sigaddset(&set, signal);
-  return set;
+template <typename Each>
+void forEachFollowed(Each each) {
+  for (int signal : crashSignals()) each(signal);
+  for (int signal : endingSignals()) each(signal);
+  each(SIGTSTP);
 }
 
 }  // namespace
@@ -48,21 +61,15 @@ int runProgram(const std::string& program, const std::vector<std::string>& argum
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   // Held back from before the handler is in place until the child is
   // known, so that none is lost in between.
-  const sigset_t held = passedOnSet();
-  sigset_t previous;
+  sigset_t held, previous;
+  sigemptyset(&held);
+  forEachFollowed([&](int signal) { sigaddset(&held, signal); });
   sigprocmask(SIG_BLOCK, &held, &previous);
   struct sigaction action {};
-  action.sa_handler = passOn;
+  action.sa_sigaction = onSignal;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  for (int signal : passedOn) sigaction(signal, &action, nullptr);
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  for (int signal : typedAtTheTerminal) sigaction(signal, &ignore, nullptr);
-  // A stop waits for the child to stop first (below): the picker, and the
-  // shell after it, take the terminal back only once the child has.
-  sigaction(SIGTSTP, &ignore, nullptr);
+  action.sa_flags = SA_RESTART | SA_SIGINFO;
+  forEachFollowed([&](int signal) { sigaction(signal, &action, nullptr); });
   pid_t child = 0;
   const int error = spawnProcess(program, argv, {.inputFd = inputFd, .outputFd = outputFd}, child);
   if (error == 0) runningChild = child;
@@ -76,12 +83,16 @@ int runProgram(const std::string& program, const std::vector<std::string>& argum
       break;
     }
     if (!WIFSTOPPED(status)) break;
-    // The child stopped, its terminal handed back: this one stops with it,
-    // and goes on when the job is continued.
-    raise(SIGSTOP);
+    // Stopped from the terminal or by job control, its terminal handed
+    // back: the whole job stops with it, as on Ctrl-Z, and goes on when fg
+    // continues it. A SIGSTOP is the child's alone: its SIGCONT has it go on.
+    if (isTerminalStop(WSTOPSIG(status))) {
+      job_control::stopTheRestOfTheGroup();
+      job_control::stopThisProcess();
+    }
   }
   runningChild = 0;
-  if (const int signal = signalPassedOn.load(); signal != 0) {
+  if (const int signal = endingSignal.load(); signal != 0) {
     // Ended by the signal as well, once the child has gone.
     std::signal(signal, SIG_DFL);
     raise(signal);

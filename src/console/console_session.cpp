@@ -8,9 +8,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 
+#include "base/job_control.h"
 #include "base/process.h"
 #include "base/unique_fd.h"
 #include "console/run_end.h"
@@ -62,11 +65,35 @@ void ConsoleSession::finish() {
 }
 
 void ConsoleSession::handOver() {
-  signal_bridge::ignoreInterrupts();
+  signal_bridge::leaveTypedInterruptsToTheCommand(true);
+  job_control::adoptOrphans();
   presentWithCursor();
   session_.guard().suspend();
   painter_.handedBack();
 }
+
+namespace {
+
+// How long a stop waits for the command to stop first, its terminal handed
+// back: ours take a tenth of that on a stalled terminal; one that ignores
+// the stop (a COMSPEC script that traps it) is given up on.
+constexpr std::chrono::milliseconds commandStopBound{1000};
+// How long what a command left running has to end once asked.
+constexpr std::chrono::milliseconds leftoverBound{1000};
+
+bool hasStopped(pid_t child) {
+  siginfo_t info{};
+  // Looked at, not taken: an ending stays for the wait that collects it.
+  return waitid(P_PID, static_cast<id_t>(child), &info, WSTOPPED | WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == child && info.si_code == CLD_STOPPED;
+}
+
+int millisecondsUntil(std::chrono::steady_clock::time_point when) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(when - std::chrono::steady_clock::now());
+  return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+}
+
+}  // namespace
 
 int ConsoleSession::waitForChild(pid_t child) {
   // A descriptor that becomes readable when the child ends, so that the wait
@@ -74,40 +101,57 @@ int ConsoleSession::waitForChild(pid_t child) {
   // seccomp filters), SIGCHLD wakes the signal pipe instead.
   const UniqueFd childEnded(static_cast<int>(syscall(SYS_pidfd_open, child, 0)));
   int passedOn = 0;
+  // While a stop is under way: when the command's time to stop first is up.
+  std::optional<std::chrono::steady_clock::time_point> stopBy;
+  int status = -1;
   while (true) {
     if (!childEnded) {
-      int status = 0;
       const pid_t ended = waitpid(child, &status, WNOHANG);
-      if (ended == child) return status;
-      if (ended < 0 && errno != EINTR) return -1;
+      if (ended == child) break;
+      if (ended < 0 && errno != EINTR) {
+        status = -1;
+        break;
+      }
+    }
+    // Only once the command has stopped, its terminal handed back, does
+    // this process stop: the shell takes the terminal the moment it does.
+    if (stopBy && (hasStopped(child) || std::chrono::steady_clock::now() >= *stopBy)) {
+      stopBy.reset();
+      signal_bridge::stopProcess();
     }
     pollfd fds[2] = {{session_.wakeFd(), POLLIN, 0}, {childEnded ? childEnded.get() : -1, POLLIN, 0}};
-    const int ready = poll(fds, 2, -1);
+    const int ready = poll(fds, 2, stopBy ? millisecondsUntil(*stopBy) : -1);
     if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0 || (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) break;
+    if (ready < 0 || (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+      status = waitForProcess(child);
+      break;
+    }
     if (fds[0].revents & POLLIN) {
       // The child has the terminal: a resize or a continue is its business,
       // and takeBack() repaints everything anyway.
       const signal_bridge::Arrivals arrivals = signal_bridge::drain();
-      if (arrivals.terminateSignal != 0 && arrivals.terminateSignal != passedOn) {
-        kill(child, arrivals.terminateSignal);
-        passedOn = arrivals.terminateSignal;
+      // SIGINT and SIGQUIT sent to this process are heeded once the command
+      // returns, as a shell heeds them for the job it waits on; every other
+      // ending signal goes to the command now, so that it ends first.
+      const int signal = arrivals.terminateSignal;
+      if (signal != 0 && signal != passedOn && signal != SIGINT && signal != SIGQUIT) {
+        kill(child, signal);
+        passedOn = signal;
+        stopBy.reset();
       }
       // Ctrl-Z stops the whole group, and the shell waits for us to stop
-      // too; a stop sent to this process alone is passed to the group,
-      // so that the command does not go on drawing over the shell. Only
-      // once the command has stopped, its terminal handed back, does this
-      // process stop: the shell takes the terminal the moment it does.
-      if (arrivals.stopRequested) {
-        signal_bridge::stopTheRestOfTheGroup();
-        int status = 0;
-        while (waitpid(child, &status, WUNTRACED) < 0 && errno == EINTR) {
-        }
-        signal_bridge::stopProcess();
+      // too; a stop sent to this process alone, or by a process of the
+      // command, goes to the whole group, so that the command does not go
+      // on drawing over the shell.
+      if (arrivals.stopRequested && !stopBy && passedOn == 0) {
+        job_control::stopTheRestOfTheGroup();
+        stopBy = std::chrono::steady_clock::now() + commandStopBound;
       }
     }
   }
-  return waitForProcess(child);
+  // Nothing the command started may go on drawing or reading keys.
+  job_control::endLeftovers(leftoverBound);
+  return status;
 }
 
 void ConsoleSession::takeBack() {
@@ -118,7 +162,7 @@ void ConsoleSession::takeBack() {
   // still in synchronized output would look frozen.
   terminal().write(childModesOff);
   session_.guard().resume();
-  signal_bridge::restoreInterrupts();
+  signal_bridge::leaveTypedInterruptsToTheCommand(false);
   screen_.setCursorVisible(false);
   const Terminal::Size size = terminal().size();
   painter_.resize(size.rows, size.columns);

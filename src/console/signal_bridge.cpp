@@ -13,24 +13,26 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/ending_signals.h"
+#include "base/job_control.h"
+
 namespace movirak::signal_bridge {
 
 namespace {
 
-constexpr std::array crashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-// Every signal whose default would end the program without restoring the
-// terminal, besides the crash signals, wakes the loop to end it cleanly.
-// So do the job-control signals: the terminal is handed back before a stop
-// and taken again after it.
+// Every signal whose default would end the program wakes the loop to end it
+// cleanly, the terminal put back; so do the job-control signals: the
+// terminal is handed back before a stop and taken again after it.
 // SIGCHLD wakes a wait for a child where no process descriptor can be had.
-constexpr std::array wakeSignals = {SIGWINCH, SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
-                                    SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGTSTP, SIGCONT, SIGCHLD};
+constexpr std::array otherWakeSignals = {SIGWINCH, SIGTSTP, SIGCONT, SIGCHLD};
 
 int wakePipe[2] = {-1, -1};
 std::atomic<bool> resizeSeen{false};
 std::atomic<bool> stopSeen{false};
 std::atomic<bool> continueSeen{false};
 std::atomic<int> terminateSeen{0};
+// While a command has the terminal, the Ctrl-C and Ctrl-\\ typed there are its own.
+std::atomic<bool> keysAreTheCommands{false};
 
 // Everything the crash handler needs, filled before any crash can happen.
 // The handler reads the rest only once it sees restoreFd set; the fences
@@ -48,13 +50,31 @@ std::size_t mappingSize = 0;
 std::array<char, 512> mappingMessage{};
 std::size_t mappingMessageLength = 0;
 
-struct sigaction previousCrash[crashSignals.size()];
-struct sigaction previousWake[wakeSignals.size()];
-struct sigaction previousInterrupt, previousQuit;
-struct sigaction previousPipe;
+// The dispositions before install(), by signal number.
+struct sigaction previous[NSIG];
 bool installed = false;
 
-void onWake(int signal) {
+// The signals this bridge handles: the crash signals, then the rest.
+template <typename Each>
+void forEachWatched(Each each) {
+  for (int signal : crashSignals()) each(signal, true);
+  for (int signal : endingSignals()) each(signal, false);
+  for (int signal : otherWakeSignals) each(signal, false);
+}
+
+// A SIGPIPE the kernel raised for a write of our own to a closed pipe or
+// terminal: the write's error says it, and the program goes on.
+bool fromOwnWrite(int signal, const siginfo_t* info) {
+  return signal == SIGPIPE && info != nullptr && info->si_code == SI_USER && info->si_pid == getpid();
+}
+
+bool typedForTheCommand(int signal, const siginfo_t* info) {
+  return (signal == SIGINT || signal == SIGQUIT) && keysAreTheCommands.load() && info != nullptr &&
+         info->si_code == SI_KERNEL;
+}
+
+void onWake(int signal, siginfo_t* info, void*) {
+  if (fromOwnWrite(signal, info) || typedForTheCommand(signal, info)) return;
   const int savedErrno = errno;
   if (signal == SIGWINCH) {
     resizeSeen = true;
@@ -87,7 +107,12 @@ void restoreTerminal() {
   }
 }
 
-void onCrash(int signal, siginfo_t* info, void*) {
+void onCrash(int signal, siginfo_t* info, void* context) {
+  // Sent by another process, it is no fault of ours: an orderly end.
+  if (info != nullptr && info->si_code <= 0 && info->si_pid != getpid()) {
+    onWake(signal, info, context);
+    return;
+  }
   restoreTerminal();
   // The file was cut short under its mapping: an ending with a reason, not a crash.
   if (const char* begin = mappingBegin.load(); signal == SIGBUS && begin != nullptr && info != nullptr) {
@@ -102,12 +127,12 @@ void onCrash(int signal, siginfo_t* info, void*) {
   raise(signal);
 }
 
-bool setHandler(int signal, void (*handler)(int), struct sigaction* previous) {
+bool setHandler(int signal, bool crash) {
   struct sigaction action {};
-  action.sa_handler = handler;
+  action.sa_sigaction = crash ? onCrash : onWake;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  return sigaction(signal, &action, previous) == 0;
+  action.sa_flags = SA_SIGINFO | SA_RESTART;
+  return sigaction(signal, &action, nullptr) == 0;
 }
 
 [[noreturn]] void cannotWatch(int error) {
@@ -122,12 +147,11 @@ int install() {
   stopSeen = false;
   continueSeen = false;
   terminateSeen = 0;
+  keysAreTheCommands = false;
   // Every disposition is read before any is changed, so that undoing a
   // failed start puts back only what was there.
   bool known = true;
-  for (std::size_t i = 0; i < crashSignals.size(); ++i) known = known && sigaction(crashSignals[i], nullptr, &previousCrash[i]) == 0;
-  for (std::size_t i = 0; i < wakeSignals.size(); ++i) known = known && sigaction(wakeSignals[i], nullptr, &previousWake[i]) == 0;
-  known = known && sigaction(SIGPIPE, nullptr, &previousPipe) == 0;
+  forEachWatched([&](int signal, bool) { known = known && sigaction(signal, nullptr, &previous[signal]) == 0; });
   if (!known) cannotWatch(errno);
   if (pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
     wakePipe[0] = wakePipe[1] = -1;
@@ -135,16 +159,7 @@ int install() {
   }
   installed = true;
   bool set = true;
-  for (int signal : crashSignals) {
-    struct sigaction action {};
-    action.sa_sigaction = onCrash;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_SIGINFO;
-    set = set && sigaction(signal, &action, nullptr) == 0;
-  }
-  for (int signal : wakeSignals) set = set && setHandler(signal, onWake, nullptr);
-  // A closed terminal must show up as a failed write, not kill the process.
-  set = set && setHandler(SIGPIPE, SIG_IGN, nullptr);
+  forEachWatched([&](int signal, bool crash) { set = set && setHandler(signal, crash); });
   if (!set) {
     const int error = errno;
     uninstall();
@@ -155,9 +170,7 @@ int install() {
 
 void uninstall() {
   if (!installed) return;
-  for (std::size_t i = 0; i < crashSignals.size(); ++i) sigaction(crashSignals[i], &previousCrash[i], nullptr);
-  for (std::size_t i = 0; i < wakeSignals.size(); ++i) sigaction(wakeSignals[i], &previousWake[i], nullptr);
-  sigaction(SIGPIPE, &previousPipe, nullptr);
+  forEachWatched([](int signal, bool) { sigaction(signal, &previous[signal], nullptr); });
   close(wakePipe[0]);
   close(wakePipe[1]);
   wakePipe[0] = wakePipe[1] = -1;
@@ -217,43 +230,10 @@ void stopProcess() {
   // handed the terminal back from the background, say): stopping now
   // would wait for a continue that has come and gone.
   if (continueSeen.exchange(false)) return;
-  struct sigaction previous {};
-  struct sigaction stop {};
-  stop.sa_handler = SIG_DFL;
-  sigemptyset(&stop.sa_mask);
-  sigaction(SIGTSTP, &stop, &previous);
-  // In an orphaned process group the kernel drops the stop, as nobody could
-  // continue it: then this returns at once.
-  raise(SIGTSTP);
-  sigaction(SIGTSTP, &previous, nullptr);
+  job_control::stopThisProcess();
   continueSeen = false;
 }
 
-void stopTheRestOfTheGroup() {
-  // Held while it goes out, so that our own copy is not taken for a second stop.
-  sigset_t stop, previous;
-  sigemptyset(&stop);
-  sigaddset(&stop, SIGTSTP);
-  sigprocmask(SIG_BLOCK, &stop, &previous);
-  kill(0, SIGTSTP);
-  // Our copy, pending, is let go of before the handler could see it.
-  struct sigaction ignore {};
-  struct sigaction handler {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGTSTP, &ignore, &handler);
-  sigprocmask(SIG_SETMASK, &previous, nullptr);
-  sigaction(SIGTSTP, &handler, nullptr);
-}
-
-void ignoreInterrupts() {
-  setHandler(SIGINT, SIG_IGN, &previousInterrupt);
-  setHandler(SIGQUIT, SIG_IGN, &previousQuit);
-}
-
-void restoreInterrupts() {
-  sigaction(SIGINT, &previousInterrupt, nullptr);
-  sigaction(SIGQUIT, &previousQuit, nullptr);
-}
+void leaveTypedInterruptsToTheCommand(bool leave) { keysAreTheCommands = leave; }
 
 }  // namespace movirak::signal_bridge

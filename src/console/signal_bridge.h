@@ -11,10 +11,11 @@ namespace movirak {
 // terminal back with bytes and settings prepared in advance and re-raise.
 namespace signal_bridge {
 
-// Installs the handlers; the pipe's read end becomes readable on SIGWINCH
-// and on the signals whose default ends a program (SIGTERM, SIGHUP, SIGUSR1,
-// SIGALRM and the like, and SIGINT and SIGQUIT sent from outside, as raw mode
-// keeps keys from raising them).
+// Installs the handlers; the pipe's read end becomes readable on SIGWINCH,
+// on the job-control signals and on every signal whose default ends a
+// program (SIGINT and SIGQUIT among them: raw mode keeps keys from raising
+// them, so they come from outside; SIGPIPE only when another process sent
+// it, not for a write of ours to a closed terminal, which fails instead).
 // Returns that read end; std::runtime_error, with nothing left changed,
 // when the pipe or a handler cannot be had.
 int install();
@@ -48,14 +49,11 @@ int peekTermination();
 
 // Stops the process as SIGTSTP does by default, returning once it is continued.
 void stopProcess();
-// Sends SIGTSTP to the rest of the process group (a command running on the
-// terminal), whether or not it had it already; this process's own copy is
-// let go of, so that it is not taken for a second stop.
-void stopTheRestOfTheGroup();
 
-// Ignore SIGINT and SIGQUIT while a child runs, as system() does.
-void ignoreInterrupts();
-void restoreInterrupts();
+// While a command has the terminal in its ordinary mode, the SIGINT and
+// SIGQUIT that Ctrl-C and Ctrl-\ raise there are the command's, and let be,
+// as system() lets them be; sent by a process, they still count.
+void leaveTypedInterruptsToTheCommand(bool leave);
 
 }  // namespace signal_bridge
 

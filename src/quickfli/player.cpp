@@ -198,8 +198,12 @@ class Playback {
       return false;
     }
     const bool stopped = screen_.guard().followJobControl(arrivals);
-    // After a stop the animation goes on from where it was, not where the clock says.
-    if (stopped && !paused_) schedule_.restart(Clock::now());
+    // After a stop the animation goes on from the frame it showed, which
+    // stands its time again: what the clock says was missed is not made up.
+    if (stopped && !paused_) {
+      schedule_.restart(Clock::now());
+      schedule_.advance(decoder_.delay());
+    }
     if (arrivals.resized || stopped) {
       screen_.terminal().write("\x1b[0m\x1b[2J");
       placePicture();

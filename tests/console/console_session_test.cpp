@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -97,26 +98,34 @@ TEST(ConsoleSession, TerminationSignalEndsTheWait) {
   }
 }
 
-bool interruptsIgnored() {
-  struct sigaction current {};
-  sigaction(SIGINT, nullptr, &current);
-  return current.sa_handler == SIG_IGN;
+// A SIGINT as the terminal raises it for a typed Ctrl-C: from the kernel,
+// which only a process may claim of a signal to itself.
+void typedInterrupt() {
+  siginfo_t info{};
+  info.si_signo = SIGINT;
+  info.si_code = SI_KERNEL;
+  ASSERT_EQ(syscall(SYS_rt_tgsigqueueinfo, getpid(), gettid(), SIGINT, &info), 0);
 }
 
-// While a command has the terminal, Ctrl-C is the command's: the picker
-// ignores SIGINT for as long as the terminal is cooked, and heeds it again
-// only once keys can no longer raise it.
-TEST(ConsoleSession, InterruptsAreIgnoredExactlyWhileTheTerminalIsHandedOver) {
+// While a command has the terminal, a typed Ctrl-C is the command's; a
+// SIGINT a process sends ends the picker once the command returns.
+TEST(ConsoleSession, ATypedInterruptIsTheCommandsWhileItHasTheTerminal) {
   Pty pty;
   ConsoleSession session(pty.slave, pty.slave);
   EXPECT_TRUE(pty.raw());
-  EXPECT_FALSE(interruptsIgnored());
   session.handOver();
   EXPECT_FALSE(pty.raw());
-  EXPECT_TRUE(interruptsIgnored());
+  typedInterrupt();
   session.takeBack();
   EXPECT_TRUE(pty.raw());
-  EXPECT_FALSE(interruptsIgnored());
+  session.handOver();
+  ASSERT_EQ(kill(getpid(), SIGINT), 0);
+  try {
+    session.takeBack();
+    ADD_FAILURE() << "the SIGINT sent was dropped";
+  } catch (const TerminationRequested& request) {
+    EXPECT_EQ(request.signal, SIGINT);
+  }
   session.finish();
   EXPECT_FALSE(pty.raw());
 }

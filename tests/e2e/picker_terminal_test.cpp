@@ -562,7 +562,7 @@ TEST(PickerTerminal, SmallerAndResizedTerminalsShowThePartThatFits) {
 
 TEST(PickerTerminal, TerminationAndCrashSignalsRestoreTheTerminal) {
   for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGSEGV, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
-                     SIGXFSZ}) {
+                     SIGXFSZ, SIGPIPE, SIGIO, SIGPWR, SIGSYS, SIGRTMIN, SIGRTMAX}) {
     PickerSession session;
     session.addFiles({"ONE.FLI"});
     PtyProcess& p = session.startWith(session.recordingComspec());

@@ -580,17 +580,57 @@ TEST(PlayerTerminal, SuspendAndResumeUnderAJobControlShell) {
   EXPECT_FALSE(p.screen().altScreen());
 }
 
-TEST(PlayerTerminal, TerminationSignalRestoresTheTerminal) {
+// Stopped and continued, the player goes on from the frame it showed at the
+// file's pace: the time it stood still is not made up with a jump.
+TEST(PlayerTerminal, AfterAStopPlayingGoesOnFromTheFrameItShowed) {
   TempDir dir;
-  dir.write("CYCLE.FLI", fli::encodeFli(demo::colourCycle(), 4));
-  auto p = startPlayer(dir, {"CYCLE.FLI"});
-  ASSERT_TRUE(p->waitUntil(drawing)) << dump(p->screen());
-  kill(p->pid(), SIGTERM);
-  const auto status = p->waitExit();
-  ASSERT_TRUE(status.has_value());
-  EXPECT_TRUE(WIFSIGNALED(*status));
-  EXPECT_FALSE(p->screen().altScreen());
-  EXPECT_TRUE(p->screen().cursorVisible());
+  dir.write("BOUNCE.FLI", fli::encodeFli(demo::bouncingBall(), 14));  // 200 ms a frame
+  const int frames = static_cast<int>(demo::bouncingBall().size());
+  auto p = startPlayer(dir, {"--status", "BOUNCE.FLI"});
+  ASSERT_TRUE(p->waitUntil([](EmulatedTerminal& s) { return statusIs(s, "frame ", false); })) << dump(p->screen());
+  ASSERT_EQ(kill(p->pid(), SIGSTOP), 0);
+  const auto stopped = [&] {
+    std::ifstream stat("/proc/" + std::to_string(p->pid()) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    return line.at(line.rfind(')') + 2) == 'T';
+  };
+  ASSERT_TRUE(p->waitUntil([&](EmulatedTerminal&) { return stopped(); }));
+  // What it wrote before the stop, read to the end.
+  p->waitUntil([](EmulatedTerminal&) { return false; }, std::chrono::milliseconds(100));
+  const int shown = std::stoi(p->screen().rowText(p->screen().rows()).substr(6));
+  // Seven frames' time standing still.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1400));
+  ASSERT_EQ(kill(p->pid(), SIGCONT), 0);
+  int next = shown;
+  ASSERT_TRUE(p->waitUntil([&](EmulatedTerminal& s) {
+    if (!statusIs(s, "frame ", false)) return false;
+    next = std::stoi(s.rowText(s.rows()).substr(6));
+    return next != shown;
+  })) << dump(p->screen());
+  const int step = (next - shown + frames) % frames;
+  EXPECT_TRUE(step == 1 || step == 2) << "from frame " << shown << " to " << next;
+  p->send("q");
+  expectRestored(*p, 0);
+}
+
+// Every signal whose default ends a program, the rare ones too, ends the
+// player by that signal with the terminal restored.
+TEST(PlayerTerminal, TerminationSignalRestoresTheTerminal) {
+  for (const int signal : {SIGTERM, SIGPIPE, SIGIO, SIGPWR, SIGSTKFLT, SIGTRAP, SIGSYS, SIGRTMIN, SIGRTMAX}) {
+    SCOPED_TRACE(strsignal(signal));
+    TempDir dir;
+    dir.write("CYCLE.FLI", fli::encodeFli(demo::colourCycle(), 4));
+    auto p = startPlayer(dir, {"CYCLE.FLI"});
+    ASSERT_TRUE(p->waitUntil(drawing)) << dump(p->screen());
+    kill(p->pid(), signal);
+    const auto status = p->waitExit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signal);
+    EXPECT_FALSE(p->screen().altScreen());
+    EXPECT_TRUE(p->screen().cursorVisible());
+    EXPECT_NE(p->lineSettings().c_lflag & ICANON, 0u);
+  }
 }
 
 TEST(PlayerTerminal, InputThatRunsOutPlaysOnePassAndEnds) {

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <span>
+
+namespace movirak {
+
+// The signals whose default action ends a process, in one list for every
+// program of ours: each is watched, so that the terminal is put back and
+// the program then ends by that very signal.
+
+// Faults of the program itself (and SIGABRT, SIGTRAP, SIGSYS, which may be):
+// nothing may be waited for, only what was prepared written out.
+std::span<const int> crashSignals();
+bool isCrashSignal(int signal);
+// Every other one but SIGKILL: the standard ones and each real-time signal.
+std::span<const int> endingSignals();
+
+// SIGTSTP, SIGTTIN and SIGTTOU: the stops the terminal and job control send,
+// which a shell expects the whole job to follow, unlike a SIGSTOP.
+bool isTerminalStop(int signal);
+
+}  // namespace movirak
