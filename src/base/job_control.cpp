@@ -34,18 +34,26 @@ void stopTheRestOfTheGroup() {
 }
 
 void stopThisProcess() {
+  // SIGTSTP is held while its default is put in place and raised, so that
+  // every copy that comes meanwhile (from the terminal and from the others
+  // of the job at once) makes one stop: one let through at its default
+  // first would stop the process, and the raise, after the continue, stop
+  // it a second time.
+  sigset_t tstp, mask;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  sigprocmask(SIG_BLOCK, &tstp, &mask);
   struct sigaction previous {};
   struct sigaction stop {};
   stop.sa_handler = SIG_DFL;
   sigemptyset(&stop.sa_mask);
   sigaction(SIGTSTP, &stop, &previous);
-  sigset_t tstp, mask;
-  sigemptyset(&tstp);
-  sigaddset(&tstp, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &tstp, &mask);
   raise(SIGTSTP);
-  sigprocmask(SIG_SETMASK, &mask, nullptr);
+  sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
+  // Continued: SIGCONT has thrown away any stop still pending.
+  sigprocmask(SIG_BLOCK, &tstp, nullptr);
   sigaction(SIGTSTP, &previous, nullptr);
+  sigprocmask(SIG_SETMASK, &mask, nullptr);
 }
 
 void adoptOrphans() { prctl(PR_SET_CHILD_SUBREAPER, 1); }

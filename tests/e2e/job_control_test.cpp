@@ -106,7 +106,9 @@ class ShellRun {
     EXPECT_TRUE(left.empty()) << left.size() << " processes left, the first " << processName(left.front());
   }
 
-  static bool drawing(EmulatedTerminal& s) { return s.altScreen() && !s.cursorVisible(); }
+  // A frame on the screen: the player has asked the terminal what it can
+  // show and had its answers, which a stop must not leave to the shell.
+  static bool drawing(EmulatedTerminal& s) { return testing::playerDrawing(s); }
 
   PickerSession session;
   std::vector<pid_t> run;

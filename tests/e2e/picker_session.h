@@ -1,5 +1,8 @@
 #pragma once
 
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -69,6 +72,11 @@ class PickerSession {
     return *process;
   }
 
+  // The menu, then Enter: the animation under the bar plays.
+  void playFirst();
+  // Esc at the menu: the picker ends, with status 0.
+  void endWithEsc();
+
   // Sends keys that run a command, then waits for the menu drawn afresh
   // after it: its repaint begins by clearing the screen. Only then does the
   // picker read keys again (it drops those typed while the command ran).
@@ -118,6 +126,24 @@ inline bool menuShown(EmulatedTerminal& screen) {
          screen.rowText(2).find("\u2500\u2500\u2500") != std::string::npos && !screen.cursorVisible() &&
          !boxAt(21, 24) && !boxAt(21, 28) && !boxAt(22, 50) && !boxAt(22, 55) &&
          screen.background(lastRow, lastColumn) == 1;
+}
+
+// The player drawing: the alternate screen, no cursor, a picture across the middle row.
+inline bool playerDrawing(EmulatedTerminal& s) {
+  return s.altScreen() && !s.cursorVisible() && s.rowText(12) != std::string(static_cast<std::size_t>(s.columns()), ' ');
+}
+
+inline void PickerSession::playFirst() {
+  ASSERT_TRUE(process->waitUntil(menuShown)) << dump(process->screen());
+  process->send("\r");
+  ASSERT_TRUE(process->waitUntil(playerDrawing)) << dump(process->screen());
+}
+
+inline void PickerSession::endWithEsc() {
+  process->send("\x1b");
+  const auto status = process->waitExit();
+  ASSERT_TRUE(status.has_value()) << "still running";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
 }
 
 inline bool PickerSession::freshMenuAfter(const std::string& keys) {

@@ -553,10 +553,7 @@ TEST(PickerTerminal, SmallerAndResizedTerminalsShowThePartThatFits) {
   p.send("\x1b[C");
   ASSERT_TRUE(p.waitUntil([](EmulatedTerminal& t) { return t.background(3, 15) == 4; })) << dump(s);
   EXPECT_EQ(s.rowText(3).substr(0, 33), "FIVE          FOUR          ONE  ");
-  p.send("\x1b");
-  const auto status = p.waitExit();
-  ASSERT_TRUE(status.has_value());
-  EXPECT_EQ(WEXITSTATUS(*status), 0);
+  ASSERT_NO_FATAL_FAILURE(session.endWithEsc());
   EXPECT_TRUE(s.cursorVisible());
 }
 
@@ -603,10 +600,7 @@ TEST(PickerTerminal, SuspendAndResumeUnderAJobControlShell) {
   ASSERT_TRUE(p.waitUntil(menuShown)) << dump(p.screen());
   p.send("\x1b[C");
   ASSERT_TRUE(p.waitUntil([](EmulatedTerminal& t) { return t.background(3, 15) == 4; })) << dump(p.screen());
-  p.send("\x1b");
-  const auto status = p.waitExit();
-  ASSERT_TRUE(status.has_value());
-  EXPECT_EQ(WEXITSTATUS(*status), 0);
+  ASSERT_NO_FATAL_FAILURE(session.endWithEsc());
   EXPECT_EQ(session.tools.read("after"), session.tools.read("before"));
 }
 

@@ -745,10 +745,7 @@ TEST(PickerPlays, EnterPlaysThroughTheBundledInterpreterAndTheMenuComesBack) {
   ASSERT_TRUE(session.freshMenuAfter("x")) << dump(p.screen());
   EXPECT_FALSE(p.screen().altScreen());
   ASSERT_TRUE(p.waitUntil([](EmulatedTerminal& s) { return s.background(3, 1) == 4; })) << "bar back on entry 1";
-  p.send("\x1b");
-  const auto status = p.waitExit();
-  ASSERT_TRUE(status.has_value());
-  EXPECT_EQ(WEXITSTATUS(*status), 0);
+  ASSERT_NO_FATAL_FAILURE(session.endWithEsc());
 }
 
 TEST(PickerPlays, ANameThatStartsWithADashPlaysToo) {
@@ -760,10 +757,7 @@ TEST(PickerPlays, ANameThatStartsWithADashPlaysToo) {
   p.send("\r");
   ASSERT_TRUE(p.waitUntil(drawing)) << "the player takes it for a file, not an option: " << dump(p.screen());
   ASSERT_TRUE(session.freshMenuAfter("x")) << dump(p.screen());
-  p.send("\x1b");
-  const auto status = p.waitExit();
-  ASSERT_TRUE(status.has_value());
-  EXPECT_EQ(WEXITSTATUS(*status), 0);
+  ASSERT_NO_FATAL_FAILURE(session.endWithEsc());
 }
 
 // The picker's menu comes back at once: the player's message waits for a key.
@@ -776,10 +770,7 @@ TEST(PickerPlays, ADamagedAnimationsMessageStaysUntilAKey) {
   ASSERT_TRUE(p.waitUntil([](EmulatedTerminal& s) { return waitsWith(s, "quickfli: BROKEN.FLI: " + frame3Damaged); }))
       << dump(p.screen());
   ASSERT_TRUE(session.freshMenuAfter("x")) << dump(p.screen());
-  p.send("\x1b");
-  const auto status = p.waitExit();
-  ASSERT_TRUE(status.has_value());
-  EXPECT_EQ(WEXITSTATUS(*status), 0);
+  ASSERT_NO_FATAL_FAILURE(session.endWithEsc());
 }
 
 // The interpreter cannot find the player: its message waits for Enter,
@@ -800,10 +791,7 @@ TEST(PickerPlays, APlayerThatIsNotFoundIsSaidSoUntilEnter) {
       << dump(p.screen());
   EXPECT_TRUE(testing::shows(p.screen(), "Bad command or file name")) << dump(p.screen());
   ASSERT_TRUE(session.freshMenuAfter("\r")) << dump(p.screen());
-  p.send("\x1b");
-  const auto status = p.waitExit();
-  ASSERT_TRUE(status.has_value());
-  EXPECT_EQ(WEXITSTATUS(*status), 0);
+  ASSERT_NO_FATAL_FAILURE(session.endWithEsc());
 }
 
 // Names DOS allows and the bundled interpreter reads as they stand.
@@ -813,14 +801,9 @@ TEST(PickerPlays, NamesWithPercentAmpersandAndCaretPlayThroughTheBundledInterpre
     testing::PickerSession session;
     session.animations.write(name + ".FLI", fli::encodeFli(demo::bouncingBall(), 3));
     PtyProcess& p = session.start();
-    ASSERT_TRUE(p.waitUntil(testing::menuShown)) << dump(p.screen());
-    p.send("\r");
-    ASSERT_TRUE(p.waitUntil(drawing)) << dump(p.screen());
+    ASSERT_NO_FATAL_FAILURE(session.playFirst());
     ASSERT_TRUE(session.freshMenuAfter("x")) << dump(p.screen());
-    p.send("\x1b");
-    const auto status = p.waitExit();
-    ASSERT_TRUE(status.has_value());
-    EXPECT_EQ(WEXITSTATUS(*status), 0);
+    ASSERT_NO_FATAL_FAILURE(session.endWithEsc());
   }
 }
 
@@ -902,9 +885,7 @@ TEST(PickerPlays, AStopSentToThePickerStopsTheWholeRun) {
   options.workingDirectory = session.animations.path().string();
   session.process = std::make_unique<PtyProcess>(options);
   PtyProcess& p = *session.process;
-  ASSERT_TRUE(p.waitUntil(testing::menuShown)) << dump(p.screen());
-  p.send("\r");
-  ASSERT_TRUE(p.waitUntil(drawing)) << dump(p.screen());
+  ASSERT_NO_FATAL_FAILURE(session.playFirst());
   const std::vector<pid_t> run = p.descendants();
   ASSERT_EQ(run.size(), 3u) << "the picker, the interpreter and the player";
   ASSERT_EQ(kill(session.pickerPid(), SIGTSTP), 0);
@@ -922,10 +903,7 @@ TEST(PickerPlays, AStopSentToThePickerStopsTheWholeRun) {
   p.send("\r");
   ASSERT_TRUE(p.waitUntil(drawing)) << "playing goes on after fg: " << dump(p.screen());
   ASSERT_TRUE(session.freshMenuAfter("x")) << dump(p.screen());
-  p.send("\x1b");
-  const auto status = p.waitExit();
-  ASSERT_TRUE(status.has_value());
-  EXPECT_EQ(WEXITSTATUS(*status), 0);
+  ASSERT_NO_FATAL_FAILURE(session.endWithEsc());
 }
 
 // A player killed outright leaves the alternate screen and synchronized
@@ -941,10 +919,7 @@ TEST(PickerPlays, APlayerKilledOutrightLeavesNoModesOn) {
   ASSERT_TRUE(p.waitUntil(testing::menuShown)) << dump(p.screen());
   ASSERT_TRUE(session.freshMenuAfter("\r")) << dump(p.screen());
   EXPECT_FALSE(p.screen().altScreen());
-  p.send("\x1b");
-  const auto status = p.waitExit();
-  ASSERT_TRUE(status.has_value());
-  EXPECT_EQ(WEXITSTATUS(*status), 0);
+  ASSERT_NO_FATAL_FAILURE(session.endWithEsc());
 }
 
 }  // namespace
