@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "base/ascii.h"
+#include "base/command_line_problem.h"
 #include "base/problem_wait.h"
 #include "base/program_search.h"
 #include "base/standard_output.h"
@@ -83,28 +84,30 @@ constexpr const char* help =
     "\n"
     "MOVIRAK-COMMAND /C command-line\n"
     "\n"
-    "  /C       carries out the command line, then ends\n"
-    "  /?       shows this help; --version shows the version\n"
+    "  /C              carries out the command line, then ends\n"
+    "  /?, -h, --help  shows this help; --version shows the version\n"
     "\n"
     "DIR [pattern] lists the files whose 8.3 names match the pattern. Any other\n"
     "command runs the program of that name from PATH or beside the interpreter.\n"
     "> file, >> file and < file redirect output and input.\n";
 
-int usage() {
-  std::fputs("usage: movirak-command /C COMMAND (/? for help)\n", stderr);
-  return 2;
-}
-
 int interpret(int argc, char** argv) {
-  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+  const std::string first = argc > 1 ? argv[1] : "";
+  if (argc == 2 && first == "--version") {
     std::printf("movirak-command %s\n", std::string(movirakVersion).c_str());
     return finishStandardOutput("movirak-command");
   }
-  if (argc == 2 && std::string_view(argv[1]) == "/?") {
+  if (argc == 2 && (first == "/?" || asksForHelp(first))) {
     std::fputs(help, stdout);
     return finishStandardOutput("movirak-command");
   }
-  if (argc < 3 || !equalsIgnoringAsciiCase(argv[1], "/C")) return usage();
+  if (argc < 2) return commandLineProblem("movirak-command", "missing /C COMMAND");
+  if (!equalsIgnoringAsciiCase(first, "/C")) {
+    return commandLineProblem("movirak-command", first.size() > 1 && (first[0] == '-' || first[0] == '/')
+                                                      ? "unrecognized option '" + first + "'"
+                                                      : "a command line comes after /C, not '" + first + "'");
+  }
+  if (argc < 3) return commandLineProblem("movirak-command", "missing the command line after /C");
   std::string text = argv[2];
   for (int i = 3; i < argc; ++i) text += std::string(" ") + argv[i];
 

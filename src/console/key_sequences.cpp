@@ -17,17 +17,19 @@ enum class NamedKey { up, down, left, right, home, end, insert, del, pageUp, pag
 struct ScanRow {
   std::uint8_t plain, shift, ctrl, alt;
 };
+constexpr std::uint8_t code(Scan scan) { return static_cast<std::uint8_t>(scan); }
 constexpr std::array<ScanRow, 22> scanTable = {{
-    {72, 72, 141, 152},   // up
-    {80, 80, 145, 160},   // down
-    {75, 75, 115, 155},   // left
-    {77, 77, 116, 157},   // right
-    {71, 71, 119, 151},   // home
-    {79, 79, 117, 159},   // end
-    {82, 82, 146, 162},   // insert
-    {83, 83, 147, 163},   // delete
-    {73, 73, 132, 153},   // page up
-    {81, 81, 118, 161},   // page down
+    {code(Scan::up), code(Scan::up), 141, 152},
+    {code(Scan::down), code(Scan::down), 145, 160},
+    {code(Scan::left), code(Scan::left), 115, 155},
+    {code(Scan::right), code(Scan::right), 116, 157},
+    {code(Scan::home), code(Scan::home), 119, 151},
+    {code(Scan::end), code(Scan::end), 117, 159},
+    {code(Scan::insert), code(Scan::insert), 146, 162},
+    {code(Scan::del), code(Scan::del), 147, 163},
+    {code(Scan::pageUp), code(Scan::pageUp), 132, 153},
+    {code(Scan::pageDown), code(Scan::pageDown), 118, 161},
+    // F1 to F10
     {59, 84, 94, 104},  {60, 85, 95, 105},  {61, 86, 96, 106},  {62, 87, 97, 107},
     {63, 88, 98, 108},  {64, 89, 99, 109},  {65, 90, 100, 110}, {66, 91, 101, 111},
     {67, 92, 102, 112}, {68, 93, 103, 113},
@@ -152,10 +154,10 @@ std::optional<KeyString> kittyKey(int code, int modifierParameter, bool alt) {
   if (m.ctrl) {
     const char lower = asciiLower(static_cast<char>(c));
     if (lower >= 'a' && lower <= 'z') return ordinaryKey(static_cast<std::uint8_t>(lower - 'a' + 1));
-    if (c == ' ' || c == '@') return extendedKey(3);
+    if (c == ' ' || c == '@') return extendedKey(Scan::ctrlSpace);
     return std::nullopt;
   }
-  if (c == '\t' && m.shift) return extendedKey(15);
+  if (c == '\t' && m.shift) return extendedKey(Scan::shiftTab);
   if (c == 0x7f) return ordinaryKey('\b');
   return ordinaryKey(c);
 }
@@ -204,7 +206,7 @@ std::optional<KeyString> decodeCsi(std::string_view parameters, char final, bool
   Modifiers m = fromParameter(at(1, 1));
   m.alt = m.alt || alt;
   if (auto key = letterKey(final)) return namedKey(*key, m);
-  if (final == 'Z') return extendedKey(15);  // Shift-Tab
+  if (final == 'Z') return extendedKey(Scan::shiftTab);
   if (auto key = rxvtArrow(final)) {
     m.shift = true;
     return namedKey(*key, m);

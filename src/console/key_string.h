@@ -11,6 +11,8 @@ using KeyString = std::string;
 
 // PC scan codes of the extended keys the program names.
 enum class Scan : std::uint8_t {
+  ctrlSpace = 3,  // Ctrl-@ and Ctrl-Space: NUL, whose scan code stands in for it
+  shiftTab = 15,
   home = 71,
   up = 72,
   pageUp = 73,

@@ -145,13 +145,13 @@ void TerminalPainter::setPen(std::string& out, std::uint8_t attribute) {
     // Bold for a bright colour, reverse video off the ground; set afresh each time.
     const bool bold = foreground >= 8;
     const bool reverse = background != ground_;
-    if (pen_.known && pen_.foreground == bold && pen_.background == reverse && pen_.blink == blink) return;
+    if (pen_.known && pen_.bold == bold && pen_.reverse == reverse && pen_.blink == blink) return;
     out += "\x1b[0";
     if (bold) out += ";1";
     if (blink) out += ";5";
     if (reverse) out += ";7";
     out += 'm';
-    pen_ = Pen{bold, reverse, blink, true};
+    pen_ = Pen{.bold = bold, .reverse = reverse, .blink = blink, .known = true};
     return;
   }
   if (pen_.known && pen_.foreground == foreground && pen_.background == background && pen_.blink == blink) {
@@ -175,7 +175,7 @@ void TerminalPainter::setPen(std::string& out, std::uint8_t attribute) {
   out += "\x1b[";
   out += parts;
   out += 'm';
-  pen_ = Pen{foreground, background, blink, true};
+  pen_ = Pen{.foreground = foreground, .background = background, .blink = blink, .known = true};
 }
 
 }  // namespace movirak

@@ -38,8 +38,10 @@ class TerminalPainter {
   void handedBack();
 
  private:
+  // What the terminal has set: the colours, or without colour bold and reverse.
   struct Pen {
     int foreground = -1, background = -1;
+    bool bold = false, reverse = false;
     bool blink = false;
     bool known = false;
   };

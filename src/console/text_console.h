@@ -48,8 +48,6 @@ class TextConsole {
   // 81 means the row is full and the next character goes to the next row.
   int column() const { return column_; }
   std::uint8_t attribute() const { return attribute_; }
-  int foreground() const { return foreground_; }
-  int background() const { return background_; }
   int border() const { return border_; }
 
   static std::uint8_t attributeFor(int foreground, int background);

@@ -1,54 +1,109 @@
 // movirak-demo FOLDER: writes the demo animations into FOLDER.
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <string>
-#include <string_view>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/command_line_problem.h"
 #include "base/standard_output.h"
+#include "base/unique_fd.h"
 #include "base/version.h"
 #include "demo/animations.h"
 #include "fli/fli_encoder.h"
 
 namespace {
 
-bool write(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
+using namespace movirak;
+
+constexpr const char* usage =
+    "usage: movirak-demo [--] FOLDER\n"
+    "       movirak-demo -h | --help | --version\n"
+    "Writes the demo animations into FOLDER, which is made if need be.\n";
+
+// 0, or the errno of what failed.
+int write(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+  const UniqueFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (!fd) return errno;
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : EIO;
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+// The folder as a shell reads it back: quoted where it holds more than
+// letters, digits and "_./-", and never taken for an option.
+std::string forTheShell(const std::string& folder) {
+  std::string shown = folder.front() == '-' ? "./" + folder : folder;
+  if (shown.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_./-") ==
+      std::string::npos) {
+    return shown;
+  }
+  std::string quoted = "'";
+  for (const char c : shown) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  using namespace movirak;
-  constexpr const char* usage = "usage: movirak-demo FOLDER\nWrites the demo animations into FOLDER.\n";
-  const std::string_view argument = argc == 2 ? argv[1] : "";
-  if (argument == "--help") {
-    std::fputs(usage, stdout);
-    return finishStandardOutput("movirak-demo");
+  std::vector<std::string> operands;
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (!optionsEnded && asksForHelp(argument)) {
+      std::fputs(usage, stdout);
+      return finishStandardOutput("movirak-demo");
+    }
+    if (!optionsEnded && argument == "--version") {
+      std::printf("movirak-demo %s\n", std::string(movirakVersion).c_str());
+      return finishStandardOutput("movirak-demo");
+    }
+    if (!optionsEnded && argument == "--") {
+      optionsEnded = true;
+    } else if (!optionsEnded && argument.size() > 1 && argument.front() == '-') {
+      // An option is never taken for a folder name; "--" makes it one.
+      return commandLineProblem("movirak-demo", "unrecognized option '" + argument + "'");
+    } else {
+      operands.push_back(argument);
+    }
   }
-  if (argument == "--version") {
-    std::printf("movirak-demo %s\n", std::string(movirakVersion).c_str());
-    return finishStandardOutput("movirak-demo");
-  }
-  // An option is never taken for a folder name.
-  if (argc != 2 || argument.empty() || argument.front() == '-') {
-    std::fputs(usage, stderr);
-    return 2;
-  }
-  const std::filesystem::path folder = argv[1];
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  // Two FLIs and two FLCs; every one is named .FLI, as the picker lists them.
-  // The plasma's 160 x 100 pixels are a PC screen's, shown at 4:3.
-  const bool written = write(folder / "CYCLE.FLI", fli::encodeFli(demo::colourCycle(), 4)) &&
-                       write(folder / "BOUNCE.FLI", fli::encodeFli(demo::bouncingBall(), 3)) &&
-                       write(folder / "STARS.FLI", fli::encodeFlc(demo::starfield(), 40)) &&
-                       write(folder / "PLASMA.FLI", fli::encodeFlc(demo::plasma(), 60, {6, 5}));
-  if (!written) {
-    std::fprintf(stderr, "movirak-demo: cannot write into %s\n", folder.c_str());
+  if (operands.empty()) return commandLineProblem("movirak-demo", "missing folder operand");
+  if (operands.size() > 1) return commandLineProblem("movirak-demo", "extra operand '" + operands[1] + "'");
+  const std::filesystem::path folder = operands.front();
+  std::error_code made;
+  std::filesystem::create_directories(folder, made);
+  if (made) {
+    std::fprintf(stderr, "movirak-demo: cannot make the folder %s: %s\n", folder.c_str(), made.message().c_str());
     return 1;
   }
-  return 0;
+  // Two FLIs and two FLCs; every one is named .FLI, as the picker lists them.
+  // The plasma's 160 x 100 pixels are a PC screen's, shown at 4:3.
+  const struct {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+  } animations[] = {
+      {"BOUNCE.FLI", fli::encodeFli(demo::bouncingBall(), 3)},
+      {"CYCLE.FLI", fli::encodeFli(demo::colourCycle(), 4)},
+      {"PLASMA.FLI", fli::encodeFlc(demo::plasma(), 60, {6, 5})},
+      {"STARS.FLI", fli::encodeFlc(demo::starfield(), 40)},
+  };
+  for (const auto& animation : animations) {
+    if (const int error = write(folder / animation.name, animation.bytes); error != 0) {
+      std::fprintf(stderr, "movirak-demo: cannot write %s: %s\n", (folder / animation.name).c_str(),
+                   std::strerror(error));
+      return 1;
+    }
+  }
+  std::printf("movirak-demo: wrote BOUNCE.FLI, CYCLE.FLI, PLASMA.FLI and STARS.FLI into %s\n"
+              "To pick one and play it: cd %s && movirak\n",
+              folder.c_str(), forTheShell(folder).c_str());
+  return finishStandardOutput("movirak-demo");
 }

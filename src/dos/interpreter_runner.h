@@ -20,8 +20,8 @@ class InterpreterRunner {
   // the bundled one reads command lines as this program writes them.
   InterpreterRunner(ConsoleHandover& console, std::string interpreter, std::string whyNone = {},
                     bool bundled = false);
-  // Fails with code 5 for a text over 124 characters, or an interpreter that
-  // cannot be started (7 when memory is short); the exit status is not examined.
+  // Fails with code 5 for a text over 124 characters or an interpreter that
+  // cannot start (7 when memory is short), and for the bundled DIR's failures.
   void runCommand(std::string_view text);
   // Any interpreter COMSPEC names may read "%", "&", "^" and quotes
   // specially; the bundled one does not.

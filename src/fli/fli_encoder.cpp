@@ -140,33 +140,45 @@ std::vector<std::pair<std::size_t, std::size_t>> changedStretches(const std::uin
   return stretches;
 }
 
-// Packets of one DELTA_FLI line, or nothing when they would be more than its count byte holds.
-std::optional<Bytes> deltaFliLine(const std::uint8_t* now, const std::uint8_t* before, std::size_t width,
-                                  std::size_t& packets) {
+// The packets of one delta line in units of a pixel (DELTA_FLI) or of two
+// (DELTA_FLC's words): each a skip count, then a unit repeated or units
+// copied; packets counts them.
+Bytes deltaPackets(const std::uint8_t* now, const std::uint8_t* before, std::size_t width, std::size_t unit,
+                   std::size_t& packets) {
+  // A run pays from three pixels, or from two words.
+  const std::size_t shortestRun = unit == 1 ? 3 : 2;
+  const auto same = [&](std::size_t a, std::size_t b) { return std::equal(now + a, now + a + unit, now + b); };
   Bytes data;
   packets = 0;
   std::size_t x = 0;
-  for (auto [start, end] : changedStretches(now, before, width, 1)) {
+  for (auto [start, end] : changedStretches(now, before, width, unit)) {
     std::size_t skip = start - x;
     for (std::size_t at = start; at < end;) {
       std::size_t run = 1;
-      while (at + run < end && run < 128 && now[at + run] == now[at]) ++run;
+      while (at + unit * run < end && run < 128 && same(at + unit * run, at)) ++run;
       data.push_back(static_cast<std::uint8_t>(skip));
       skip = 0;
-      if (run >= 3) {
+      if (run >= shortestRun) {
         data.push_back(static_cast<std::uint8_t>(-static_cast<int>(run)));
-        data.push_back(now[at]);
-        at += run;
+        data.insert(data.end(), now + at, now + at + unit);
+        at += unit * run;
       } else {
-        const std::size_t length = std::min(end - at, longestCopy);
-        data.push_back(static_cast<std::uint8_t>(length));
-        data.insert(data.end(), now + at, now + at + length);
-        at += length;
+        const std::size_t count = std::min((end - at) / unit, longestCopy);
+        data.push_back(static_cast<std::uint8_t>(count));
+        data.insert(data.end(), now + at, now + at + unit * count);
+        at += unit * count;
       }
       ++packets;
     }
     x = end;
   }
+  return data;
+}
+
+// Packets of one DELTA_FLI line, or nothing when they would be more than its count byte holds.
+std::optional<Bytes> deltaFliLine(const std::uint8_t* now, const std::uint8_t* before, std::size_t width,
+                                  std::size_t& packets) {
+  Bytes data = deltaPackets(now, before, width, 1, packets);
   if (packets > 255) return std::nullopt;
   return data;
 }
@@ -216,34 +228,10 @@ std::optional<Chunk> deltaFlcChunk(const Picture& now, const Picture& before) {
       skipped -= step;
     }
     if (odd && a[width - 1] != b[width - 1]) putU16(data, 0x8000 | a[width - 1]);
-    const std::size_t countAt = data.size();
-    putU16(data, 0);
     std::size_t packets = 0;
-    std::size_t x = 0;
-    for (auto [start, end] : changedStretches(a, b, width - (odd ? 1 : 0), 2)) {
-      std::size_t skip = start - x;
-      for (std::size_t at = start; at < end;) {
-        std::size_t run = 1;  // in words
-        while (at + 2 * run < end && run < 128 && a[at + 2 * run] == a[at] && a[at + 2 * run + 1] == a[at + 1]) ++run;
-        data.push_back(static_cast<std::uint8_t>(skip));
-        skip = 0;
-        if (run >= 2) {
-          data.push_back(static_cast<std::uint8_t>(-static_cast<int>(run)));
-          data.push_back(a[at]);
-          data.push_back(a[at + 1]);
-          at += 2 * run;
-        } else {
-          const std::size_t words = std::min((end - at) / 2, longestCopy);
-          data.push_back(static_cast<std::uint8_t>(words));
-          data.insert(data.end(), a + at, a + at + 2 * words);
-          at += 2 * words;
-        }
-        ++packets;
-      }
-      x = end;
-    }
-    data[countAt] = static_cast<std::uint8_t>(packets & 0xff);
-    data[countAt + 1] = static_cast<std::uint8_t>(packets >> 8);
+    const Bytes line = deltaPackets(a, b, width - (odd ? 1 : 0), 2, packets);
+    putU16(data, packets);
+    data.insert(data.end(), line.begin(), line.end());
     ++lines;
   }
   if (lines == 0) return std::nullopt;
@@ -300,21 +288,33 @@ std::optional<Chunk> fliPictureChunk(const Picture& now, const Picture* before) 
   return best;
 }
 
+// An FLC's first frame in runs, every other one as a delta.
+std::optional<Chunk> flcPictureChunk(const Picture& now, const Picture* before) {
+  if (!before) return byteRunChunk(now);
+  return deltaFlcChunk(now, *before);
+}
+
+// The chunks that turn before (none: a first frame) into now.
+std::vector<Chunk> frameChunks(FileType type, const Picture& now, const Picture* before) {
+  std::vector<Chunk> chunks;
+  if (auto colours = colourChunk(now.palette, before ? &before->palette : nullptr, type == FileType::fli)) {
+    chunks.push_back(std::move(*colours));
+  }
+  if (auto picture = type == FileType::fli ? fliPictureChunk(now, before) : flcPictureChunk(now, before)) {
+    chunks.push_back(std::move(*picture));
+  }
+  return chunks;
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> encodeFli(const std::vector<Picture>& frames, std::uint16_t speed) {
   checkFrames(frames);
   Bytes out = header(FileType::fli, frames.front(), frames.size(), speed);
-  const auto frameChunks = [](const Picture& now, const Picture* before) {
-    std::vector<Chunk> chunks;
-    if (auto colours = colourChunk(now.palette, before ? &before->palette : nullptr, true)) {
-      chunks.push_back(std::move(*colours));
-    }
-    if (auto picture = fliPictureChunk(now, before)) chunks.push_back(std::move(*picture));
-    return chunks;
-  };
-  for (std::size_t i = 0; i < frames.size(); ++i) appendFrame(out, frameChunks(frames[i], i ? &frames[i - 1] : nullptr));
-  appendFrame(out, frameChunks(frames.front(), &frames.back()));
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    appendFrame(out, frameChunks(FileType::fli, frames[i], i ? &frames[i - 1] : nullptr));
+  }
+  appendFrame(out, frameChunks(FileType::fli, frames.front(), &frames.back()));
   setU32(out, 0, out.size());
   return out;
 }
@@ -328,25 +328,13 @@ std::vector<std::uint8_t> encodeFlc(const std::vector<Picture>& frames, std::uin
     out[40] = static_cast<std::uint8_t>(aspect.y & 0xff);
     out[41] = static_cast<std::uint8_t>(aspect.y >> 8);
   }
-  const auto frameChunks = [](const Picture& now, const Picture* before) {
-    std::vector<Chunk> chunks;
-    if (auto colours = colourChunk(now.palette, before ? &before->palette : nullptr, false)) {
-      chunks.push_back(std::move(*colours));
-    }
-    if (!before) {
-      chunks.push_back(byteRunChunk(now));
-    } else if (auto delta = deltaFlcChunk(now, *before)) {
-      chunks.push_back(std::move(*delta));
-    }
-    return chunks;
-  };
   for (std::size_t i = 0; i < frames.size(); ++i) {
     if (i == 1) setU32(out, 84, out.size());
-    appendFrame(out, frameChunks(frames[i], i ? &frames[i - 1] : nullptr));
+    appendFrame(out, frameChunks(FileType::flc, frames[i], i ? &frames[i - 1] : nullptr));
   }
   setU32(out, 80, headerSize);
   if (frames.size() == 1) setU32(out, 84, out.size());
-  appendFrame(out, frameChunks(frames.front(), &frames.back()));
+  appendFrame(out, frameChunks(FileType::flc, frames.front(), &frames.back()));
   setU32(out, 0, out.size());
   return out;
 }

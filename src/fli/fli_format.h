@@ -27,7 +27,6 @@ enum class ChunkType : std::uint16_t {
   pixelRun = 25,
   pixelCopy = 26,
   pixelDelta = 27,
-  prefix = 0xF100,
   frame = 0xF1FA,
 };
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/command_line_problem.h"
 #include "base/problem_wait.h"
 #include "base/standard_descriptors.h"
 #include "base/standard_output.h"
@@ -21,7 +22,7 @@
 namespace {
 
 constexpr const char* usage =
-    "usage: movirak [--help | --version]\n"
+    "usage: movirak [-h | --help | --version]\n"
     "Lists the FLI animations of the current folder on an 80 x 25 text screen\n"
     "and plays the chosen one with quickfli.\n"
     "\n"
@@ -38,18 +39,25 @@ constexpr const char* usage =
 int main(int argc, char** argv) {
   using namespace movirak;
   movirak::openClosedStandardDescriptors();
-  if (argc > 1) {
-    const std::string_view argument = argv[1];
-    if (argc == 2 && argument == "--help") {
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (!optionsEnded && asksForHelp(argument)) {
       std::fputs(usage, stdout);
       return finishStandardOutput("movirak");
     }
-    if (argc == 2 && argument == "--version") {
+    if (!optionsEnded && argument == "--version") {
       std::printf("movirak %s\n", std::string(movirakVersion).c_str());
       return finishStandardOutput("movirak");
     }
-    std::fprintf(stderr, "movirak: unexpected argument %s\n%s", argv[1], usage);
-    return 2;
+    if (!optionsEnded && argument == "--") {
+      optionsEnded = true;
+    } else if (!optionsEnded && argument.size() > 1 && argument.front() == '-') {
+      return commandLineProblem("movirak", "unrecognized option '" + argument + "'");
+    } else {
+      // The folder is the current one: nothing else is named.
+      return commandLineProblem("movirak", "extra operand '" + argument + "'");
+    }
   }
   // Nothing is drawn where it cannot be seen.
   constexpr int noTerminal = 3;

@@ -80,7 +80,7 @@ void drawMenu(Picker& picker) {
   console.clearScreen();
   console.setColour(15);
   drawCentred(console, 1, state.title);
-  console.printText(std::string(TextConsole::columns, '\xc4'), Ending::none);
+  console.printText(std::string(TextConsole::columns, singleBar), Ending::none);
   console.setColour(7);
   console.locate(3, 1);
   for (int i = 1; i <= shownCount(state); ++i) {

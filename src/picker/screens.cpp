@@ -7,7 +7,6 @@ namespace movirak {
 namespace {
 
 constexpr char doubleBar = '\xcd';
-constexpr char singleBar = '\xc4';
 constexpr char topLeft = '\xc9';
 constexpr char topRight = '\xbb';
 constexpr char side = '\xba';

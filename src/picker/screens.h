@@ -10,6 +10,8 @@ inline constexpr std::string_view titleText = "M O V I R A K";
 inline constexpr std::string_view versionText = "Version 1.0";
 inline constexpr std::string_view noticeText = "Freeware - share it freely";
 inline constexpr std::string_view makerText = "V e l t h a r i o n";
+// The rule under the title, in code page 437.
+inline constexpr char singleBar = '\xc4';
 
 // Round to nearest, ties to even, as the screen arithmetic does.
 int roundHalfEven(float value);

@@ -24,12 +24,6 @@ std::uint64_t orderKey(std::string_view name) {
 
 }  // namespace
 
-bool nameLess(std::string_view a, std::string_view b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
-  });
-}
-
 void sortFileList(Picker& picker) {
   drawMessageBox(picker.console, "Sorting Files....Please Wait");
   // Shown before the work starts, not only when the menu next waits.

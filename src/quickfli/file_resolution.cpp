@@ -47,6 +47,8 @@ std::optional<std::string> resolveFile(const std::string& requested) {
   const std::size_t slash = requested.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : requested.substr(0, slash));
   const std::string name = slash == std::string::npos ? requested : requested.substr(slash + 1);
+  // "FOLDER/" names nothing in a folder: opening it says what it is.
+  if (name.empty()) return requested;
   const auto found = resolveName(name, folderNames(folder).value_or(std::vector<std::string>{}));
   if (!found) return std::nullopt;
   return slash == std::string::npos ? *found : folder + "/" + *found;

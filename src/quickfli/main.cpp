@@ -1,14 +1,13 @@
 // quickfli: plays an FLI or FLC animation in the terminal.
 #include <unistd.h>
 
-#include <charconv>
 #include <csignal>
 #include <cstdlib>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "base/command_line_problem.h"
 #include "base/standard_descriptors.h"
 #include "base/standard_output.h"
 #include "base/version.h"
@@ -18,6 +17,7 @@
 #include "fli/fli_decoder.h"
 #include "fli/rgb_frames.h"
 #include "quickfli/animation_file.h"
+#include "quickfli/command_line.h"
 #include "quickfli/file_resolution.h"
 #include "quickfli/player.h"
 #include "quickfli/problem_report.h"
@@ -27,49 +27,35 @@ namespace {
 using namespace movirak;
 
 constexpr const char* usage =
-    "usage: quickfli [--once | --loops N] [--speed FACTOR] [--status] [--] FILE\n"
+    "usage: quickfli [--once | --loops N] [--speed FACTOR] [--status]\n"
+    "                [-p MODE] [--colors DEPTH] [--] FILE\n"
     "       quickfli --info | --raw FILE\n"
+    "       quickfli -h | --help | --version\n"
     "Plays an FLI or FLC animation in the terminal until a key is pressed.\n"
-    "  --once           play the animation once, then end (--loops 1)\n"
-    "  --loops N        play N passes, then end; 0 plays for ever (the default)\n"
-    "  --speed FACTOR   play FACTOR times as fast: 2 for double speed, 0.5 for half\n"
-    "  --status         show the frame, the frame count and the rate below the picture\n"
-    "  -p, --pixelation=quarter|half|sixel|kitty|iterm2 (or q h s k i)\n"
-    "                   how to draw, where the terminal's answer is wrong\n"
-    "  --colors=16|256|24bit  the colours of the block symbols\n"
-    "  --info           print the animation's type, size, frames and speed\n"
-    "  --raw            write every frame, the ring frame last, as RGB24 rows to standard output\n"
-    "  --version        print the version\n"
+    "  --once              play the animation once, then end (--loops 1)\n"
+    "  --loops N           play N passes, then end; 0 plays for ever (the default)\n"
+    "  --speed FACTOR      play FACTOR times as fast: 2 for double, 0.5 for half\n"
+    "  --status            show the frame, the frame count and the rate below it\n"
+    "  -p, --pixelation MODE\n"
+    "                      how to draw where the terminal's answer is wrong:\n"
+    "                      quarter, half, sixel, kitty or iterm2 (or q h s k i)\n"
+    "  --colors DEPTH      the colours of the block symbols: 16, 256 or 24bit\n"
+    "  --info              print the animation's type, size, frames and speed\n"
+    "  --raw               write every frame, the ring frame last, as RGB24 rows\n"
+    "                      to standard output\n"
+    "  -h, --help          print this help\n"
+    "  --version           print the version\n"
+    "A value follows its option as the next argument or after \"=\".\n"
     "Keys: Space pauses and goes on, . shows the next frame and pauses, q, Esc or\n"
     "any other key ends.\n"
-    "An argument that is no option is the file, whatever it starts with.\n";
+    "A name that starts with \"-\" is the file when there is such a file; after\n"
+    "\"--\", every argument is.\n";
 
 // Exit statuses besides 0.
 constexpr int damagedOrMissing = 1;
-constexpr int wrongCommandLine = 2;
 constexpr int noTerminal = 3;
 
-bool parseLoops(const std::string& text, int& loops) {
-  int value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || value < 0) return false;
-  loops = value;
-  return true;
-}
-
-bool parseSpeed(const std::string& text, double& speed) {
-  if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos) return false;
-  char* end = nullptr;
-  const double value = std::strtod(text.c_str(), &end);
-  if (*end != '\0' || !(value >= 0.01 && value <= 100)) return false;
-  speed = value;
-  return true;
-}
-
-int commandLineProblem(const std::string& what) {
-  std::fprintf(stderr, "quickfli: %s\nTry 'quickfli --help' for more information.\n", what.c_str());
-  return wrongCommandLine;
-}
+int commandLineProblem(const std::string& what) { return movirak::commandLineProblem("quickfli", what); }
 
 // Streams every frame as it is decoded, letting go of the file behind it,
 // so that no file needs more memory than a frame or two.
@@ -89,82 +75,12 @@ int writeRaw(const std::string& name, quickfli::AnimationFile& file) {
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  movirak::openClosedStandardDescriptors();
-  std::string mode = "play";
-  quickfli::PlayOptions options;
-  std::vector<std::string> files;
-  std::vector<std::string> unknownOptions;
-  bool optionsEnded = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (!optionsEnded && (arg == "--help" || arg == "-h")) {
-      std::fputs(usage, stdout);
-      return finishStandardOutput("quickfli");
-    }
-    if (!optionsEnded && arg == "--version") {
-      std::printf("quickfli %s\n", std::string(movirakVersion).c_str());
-      return finishStandardOutput("quickfli");
-    }
-    // The options with a value take it as the next argument or after "=".
-    std::string name = arg, value;
-    bool joined = false;
-    if (const std::size_t equals = arg.find('='); !optionsEnded && arg.rfind("--", 0) == 0 && equals != std::string::npos) {
-      name = arg.substr(0, equals);
-      value = arg.substr(equals + 1);
-      joined = true;
-    }
-    if (!optionsEnded && (name == "--loops" || name == "--speed" || name == "--pixelation" || name == "-p" ||
-                          name == "--colors")) {
-      if (!joined) {
-        if (i + 1 == argc) return commandLineProblem("option '" + name + "' needs a value");
-        value = argv[++i];
-      }
-      if (name == "--loops" && !parseLoops(value, options.loops)) {
-        return commandLineProblem("--loops takes a whole number of passes, 0 or more, not '" + value + "'");
-      }
-      if (name == "--speed" && !parseSpeed(value, options.speed)) {
-        return commandLineProblem("--speed takes a factor from 0.01 to 100, not '" + value + "'");
-      }
-      if ((name == "--pixelation" || name == "-p") && !(options.picture.pixels = quickfli::pixelModeNamed(value))) {
-        return commandLineProblem("--pixelation takes quarter, half, sixel, kitty or iterm2, not '" + value + "'");
-      }
-      if (name == "--colors" && !(options.picture.colours = quickfli::colourDepthNamed(value))) {
-        return commandLineProblem("--colors takes 16, 256 or 24bit, not '" + value + "'");
-      }
-    } else if (!optionsEnded && (arg == "--once" || arg == "--info" || arg == "--raw")) {
-      mode = arg.substr(2);
-      if (arg == "--once") options.loops = 1;
-    } else if (!optionsEnded && arg == "--status") {
-      options.status = true;
-    } else if (!optionsEnded && arg == "--") {
-      optionsEnded = true;
-    } else {
-      files.push_back(arg);
-      // A name the picker lists may begin with "-": such an argument is an
-      // option only when it names no file.
-      if (!optionsEnded && arg.size() > 1 && arg[0] == '-' && !quickfli::resolveFile(arg)) unknownOptions.push_back(arg);
-    }
-  }
-  if (!unknownOptions.empty()) return commandLineProblem("unrecognized option '" + unknownOptions.front() + "'");
-  // The same choices from the environment, which the picker passes on as it is.
-  if (const char* pixelation = std::getenv("QUICKFLI_PIXELATION"); pixelation && *pixelation && !options.picture.pixels) {
-    if (!(options.picture.pixels = quickfli::pixelModeNamed(pixelation))) {
-      return commandLineProblem(std::string("QUICKFLI_PIXELATION=") + pixelation +
-                                " is none of quarter, half, sixel, kitty and iterm2");
-    }
-  }
-  if (const char* colors = std::getenv("QUICKFLI_COLORS"); colors && *colors && !options.picture.colours) {
-    if (!(options.picture.colours = quickfli::colourDepthNamed(colors))) {
-      return commandLineProblem(std::string("QUICKFLI_COLORS=") + colors + " is none of 16, 256 and 24bit");
-    }
-  }
-  if (files.empty()) return commandLineProblem("missing file operand");
-  if (files.size() > 1) return commandLineProblem("extra operand '" + files[1] + "'");
-  const bool playing = mode == "play" || mode == "once";
-  const std::string& requested = files.front();
+// Finds, opens and plays or describes the file the command names.
+int run(quickfli::PlayerCommand& command) {
+  using Mode = quickfli::PlayerCommand::Mode;
+  quickfli::PlayOptions& options = command.options;
+  const bool playing = command.mode == Mode::play;
+  const std::string& requested = command.file;
   const auto path = quickfli::resolveFile(requested);
   if (!path) {
     quickfli::reportProblem(requested, "no such animation", playing);
@@ -177,8 +93,8 @@ int main(int argc, char** argv) {
     return damagedOrMissing;
   }
   try {
-    if (mode == "raw") return writeRaw(requested, file);
-    if (mode == "info") {
+    if (command.mode == Mode::raw) return writeRaw(requested, file);
+    if (command.mode == Mode::info) {
       std::printf("%s: %s\n", requested.c_str(), fli::parseHeader(file.bytes()).describe().c_str());
       return finishStandardOutput("quickfli");
     }
@@ -218,4 +134,30 @@ int main(int argc, char** argv) {
     return damagedOrMissing;
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  movirak::openClosedStandardDescriptors();
+  const auto read = quickfli::readCommandLine(std::vector<std::string>(argv + 1, argv + argc),
+                                              [](const std::string& name) { return quickfli::resolveFile(name).has_value(); });
+  if (const std::string* problem = std::get_if<std::string>(&read)) return commandLineProblem(*problem);
+  quickfli::PlayerCommand command = std::get<quickfli::PlayerCommand>(read);
+  using Mode = quickfli::PlayerCommand::Mode;
+  if (command.mode == Mode::help) {
+    std::fputs(usage, stdout);
+    return finishStandardOutput("quickfli");
+  }
+  if (command.mode == Mode::version) {
+    std::printf("quickfli %s\n", std::string(movirakVersion).c_str());
+    return finishStandardOutput("quickfli");
+  }
+  // The same choices from the environment, which the picker passes on as it is.
+  if (const std::string problem = quickfli::takeEnvironment(command.options.picture, std::getenv("QUICKFLI_PIXELATION"),
+                                                            std::getenv("QUICKFLI_COLORS"));
+      !problem.empty()) {
+    return commandLineProblem(problem);
+  }
+  return run(command);
 }

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <filesystem>
+#include <sstream>
+
 #include "e2e/picker_session.h"
 #include "support/run_process.h"
 
@@ -27,22 +30,70 @@ TEST(CommandLines, VersionHelpAndWrongArgumentsOfEveryProgram) {
       {"movirak-command", {"--version"}, 0, "movirak-command " + version + "\n"},
       {"movirak-demo", {"--version"}, 0, "movirak-demo " + version + "\n"},
       {"movirak", {"--help"}, 0, "usage: movirak"},
+      {"movirak", {"-h"}, 0, "usage: movirak"},
       {"quickfli", {"--help"}, 0, "usage: quickfli"},
       {"movirak-command", {"/?"}, 0, "Carries out one command line"},
+      {"movirak-command", {"--help"}, 0, "Carries out one command line"},
       {"movirak-demo", {"--help"}, 0, "usage: movirak-demo"},
-      {"movirak", {"--bogus"}, 2, "movirak: unexpected argument --bogus\nusage: movirak"},
-      {"movirak", {"x", "y"}, 2, "movirak: unexpected argument x\nusage: movirak"},
+      {"movirak-demo", {"-h"}, 0, "usage: movirak-demo"},
+      {"movirak", {"--bogus"}, 2, "movirak: unrecognized option '--bogus'\nTry 'movirak --help' for more information.\n"},
+      {"movirak", {"x", "y"}, 2, "movirak: extra operand 'x'\nTry 'movirak --help' for more information.\n"},
       {"quickfli", {"a.fli", "b.fli"}, 2, "quickfli: extra operand 'b.fli'\nTry 'quickfli --help'"},
-      {"movirak-command", {"DIR"}, 2, "usage: movirak-command"},
-      {"movirak-demo", {"--bogus"}, 2, "usage: movirak-demo"},
+      {"quickfli", {"--info", "--raw", "a.fli"}, 2, "quickfli: '--info' and '--raw' cannot go together\n"},
+      {"quickfli", {"--once", "--loops", "3", "a.fli"}, 2, "quickfli: '--once' and '--loops' cannot go together\n"},
+      {"quickfli", {"--raw", "--status", "a.fli"}, 2, "quickfli: '--raw' and '--status' cannot go together\n"},
+      {"movirak-command", {"DIR"}, 2,
+       "movirak-command: a command line comes after /C, not 'DIR'\nTry 'movirak-command --help' for more information.\n"},
+      {"movirak-command", {"--bogus"}, 2, "movirak-command: unrecognized option '--bogus'\nTry 'movirak-command --help'"},
+      {"movirak-command", {}, 2, "movirak-command: missing /C COMMAND\nTry 'movirak-command --help'"},
+      {"movirak-demo", {"--bogus"}, 2, "movirak-demo: unrecognized option '--bogus'\nTry 'movirak-demo --help'"},
+      {"movirak-demo", {}, 2, "movirak-demo: missing folder operand\nTry 'movirak-demo --help'"},
+      {"movirak-demo", {"a", "b"}, 2, "movirak-demo: extra operand 'b'\nTry 'movirak-demo --help'"},
   };
   for (const auto& c : cases) {
     const auto result = testing::runProcess(binDir + "/" + c.program, c.arguments, dir.path().string(), environment);
-    EXPECT_EQ(result.exitCode, c.exitCode) << c.program << " " << c.arguments.front();
+    const std::string call = c.program + (c.arguments.empty() ? "" : " " + c.arguments.front());
+    EXPECT_EQ(result.exitCode, c.exitCode) << call;
     const std::string& shown = c.exitCode == 0 ? result.output : result.errors;
-    EXPECT_EQ(shown.substr(0, c.outputStart.size()), c.outputStart) << c.program << " " << c.arguments.front();
+    EXPECT_EQ(shown.substr(0, c.outputStart.size()), c.outputStart) << call;
+    if (c.exitCode == 0) {
+      EXPECT_EQ(result.errors, "") << call;
+    }
   }
   EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "movirak-demo --bogus makes no folder";
+}
+
+// Every program's help fits 80 columns, and quickfli's usage names every option.
+TEST(CommandLines, EveryHelpFitsEightyColumnsAndNamesEveryOption) {
+  TempDir dir;
+  for (const auto& [program, help] : std::vector<std::pair<std::string, std::string>>{
+           {"movirak", "--help"}, {"quickfli", "--help"}, {"movirak-command", "/?"}, {"movirak-demo", "--help"}}) {
+    const auto result = testing::runProcess(binDir + "/" + program, {help}, dir.path().string(), environment);
+    std::istringstream lines(result.output);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << program << ": " << line;
+  }
+  const std::string help = testing::runProcess(binDir + "/quickfli", {"--help"}, dir.path().string(), environment).output;
+  const std::string usage = help.substr(0, help.find("\nPlays"));
+  for (const char* option : {"--once", "--loops", "--speed", "--status", "-p", "--colors", "--info", "--raw", "--help",
+                             "--version"}) {
+    EXPECT_NE(usage.find(option), std::string::npos) << option << " is not in: " << usage;
+  }
+}
+
+// The demo says what it wrote and how to play it, takes any folder name
+// after "--", and says why it cannot write one.
+TEST(CommandLines, TheDemoSaysWhatItWroteOrWhyNot) {
+  TempDir dir;
+  const auto made = testing::runProcess(binDir + "/movirak-demo", {"--", "-x"}, dir.path().string(), environment);
+  EXPECT_EQ(made.exitCode, 0);
+  EXPECT_EQ(made.output,
+            "movirak-demo: wrote BOUNCE.FLI, CYCLE.FLI, PLASMA.FLI and STARS.FLI into -x\n"
+            "To pick one and play it: cd ./-x && movirak\n");
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir.path() / "-x" / "PLASMA.FLI"));
+  dir.write("afile", "");
+  const auto refused = testing::runProcess(binDir + "/movirak-demo", {"afile/demo"}, dir.path().string(), environment);
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_EQ(refused.errors, "movirak-demo: cannot make the folder afile/demo: Not a directory\n");
 }
 
 // Output that cannot be written is an error, as in Debian's own tools.
@@ -109,7 +160,7 @@ TEST(CommandLines, NoTerminalOrADumbOneIsSaidSo) {
   }
 }
 
-// A wrong argument is answered before the terminal is taken: only the usage
+// A wrong argument is answered before the terminal is taken: only the message
 // reaches it, and its settings stay as they were.
 TEST(CommandLines, PickerUsageLeavesTheTerminalAlone) {
   testing::LaunchOptions options;
@@ -122,7 +173,7 @@ TEST(CommandLines, PickerUsageLeavesTheTerminalAlone) {
   EXPECT_EQ(WEXITSTATUS(*status), 2);
   const std::string output = p.takeOutput();
   EXPECT_EQ(output.find('\x1b'), std::string::npos) << "no control sequence: " << output;
-  EXPECT_NE(output.find("usage: movirak"), std::string::npos);
+  EXPECT_NE(output.find("movirak: unrecognized option '--bogus'"), std::string::npos);
   const termios after = p.lineSettings();
   EXPECT_EQ(after.c_lflag, before.c_lflag);
   EXPECT_EQ(after.c_iflag, before.c_iflag);

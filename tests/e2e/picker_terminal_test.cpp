@@ -396,9 +396,9 @@ TEST(PickerTerminal, ATooShortListingLeavesNoTildeAndTheNextRunListsTheFiles) {
   expectEndedCleanly(session, 9);
 }
 
-// SIGTERM while the listing runs: the interpreter has written "~" and waits
-// for a line that never comes; the signal is passed on to it, and the
-// picker ends by the signal with its "~" gone.
+// SIGTERM while the listing runs: the interpreter has written part of "~"
+// and sleeps; the signal is passed on to it, and the picker ends by the
+// signal with its "~" gone.
 TEST(PickerTerminal, ATerminatedRunLeavesNoTildeAndTheNextRunListsTheFiles) {
   PickerSession session;
   session.addFiles({"ONE.FLI"});

@@ -680,6 +680,8 @@ TEST(PlayerCommandLine, OnlyRegularFilesAreOpenedAndInfoReadsOnlyTheHeader) {
   const auto folder = testing::runProcess(player, {"--info", "FOLDER.FLI"}, dir.path().string(), env);
   EXPECT_EQ(folder.exitCode, 1);
   EXPECT_EQ(folder.errors, "quickfli: FOLDER.FLI: is a directory\n");
+  const auto slashed = testing::runProcess(player, {"--info", "FOLDER.FLI/"}, dir.path().string(), env);
+  EXPECT_EQ(slashed.errors, "quickfli: FOLDER.FLI/: is a directory\n") << "named with its slash";
 
   // 250 MB, nearly all of it a hole after a real header.
   std::vector<std::uint8_t> file = fli::encodeFli(demo::colourCycle(), 4);
@@ -781,9 +783,14 @@ TEST(PickerPlays, APlayerThatIsNotFoundIsSaidSoUntilEnter) {
   // A copy of the interpreter with no player beside it, and none on PATH.
   const std::string interpreter = session.tools.file("movirak-command");
   std::filesystem::copy_file(testing::binDir + "/movirak-command", interpreter);
+  // PATH holds only what the start-up script needs: no quickfli this machine
+  // may have installed is found.
+  const std::filesystem::path programs = session.tools.path() / "programs";
+  std::filesystem::create_directory(programs);
+  std::filesystem::create_symlink("/bin/stty", programs / "stty");
   LaunchOptions options;
   options.environment["COMSPEC"] = interpreter;
-  options.environment["PATH"] = "/usr/bin:/bin";
+  options.environment["PATH"] = programs.string();
   PtyProcess& p = session.start(options);
   ASSERT_TRUE(p.waitUntil(testing::menuShown)) << dump(p.screen());
   p.send("\r");
@@ -807,7 +814,6 @@ TEST(PickerPlays, NamesWithPercentAmpersandAndCaretPlayThroughTheBundledInterpre
   }
 }
 
-// True once the process is gone or a zombie nobody will run again.
 // The terminal window closes while an animation plays, with movirak the
 // session leader (as under xterm -e or ssh -t): everything ends.
 TEST(PickerPlays, HangupWhilePlayingEndsThePickerTheInterpreterAndThePlayer) {

@@ -70,7 +70,7 @@ TEST(FfmpegOracle, FlcFramesAtSeveralEvenSizes) {
   std::mt19937 random(12);
   for (auto [width, height] : {std::pair<std::uint16_t, std::uint16_t>{320, 200}, {64, 48}, {2, 2}, {640, 7}}) {
     auto file = prefixed(encodeFlc(testing::mixedFrames(random, width, height, 9, false), 33));
-    for (ChunkType type : {ChunkType::color256, ChunkType::byteRun, ChunkType::deltaFlc, ChunkType::prefix}) {
+    for (ChunkType type : {ChunkType::color256, ChunkType::byteRun, ChunkType::deltaFlc}) {
       ASSERT_TRUE(hasChunk(file, type)) << static_cast<int>(type);
     }
     expectSameAsFfmpeg(file, "MIXED" + std::to_string(width) + ".FLC");

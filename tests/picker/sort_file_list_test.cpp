@@ -25,14 +25,16 @@ std::vector<std::string> sorted(const std::vector<std::string>& names) {
   return {list.begin() + 1, list.begin() + 1 + static_cast<long>(names.size())};
 }
 
+// Byte by byte by unsigned code; a proper prefix is less.
+bool less(const std::string& a, const std::string& b) {
+  for (std::size_t k = 0; k < a.size() && k < b.size(); ++k) {
+    if (a[k] != b[k]) return static_cast<unsigned char>(a[k]) < static_cast<unsigned char>(b[k]);
+  }
+  return a.size() < b.size();
+}
+
 // The exchange sort written out plainly, as the reference.
 std::vector<std::string> reference(std::vector<std::string> names) {
-  const auto less = [](const std::string& a, const std::string& b) {
-    for (std::size_t k = 0; k < a.size() && k < b.size(); ++k) {
-      if (a[k] != b[k]) return static_cast<unsigned char>(a[k]) < static_cast<unsigned char>(b[k]);
-    }
-    return a.size() < b.size();
-  };
   for (std::size_t i = 0; i < names.size(); ++i) {
     for (std::size_t j = 0; j < names.size(); ++j) {
       if (less(names[i], names[j])) std::swap(names[i], names[j]);
@@ -55,7 +57,7 @@ TEST(SortFileList, MatchesTheExchangeSortOnRandomLists) {
     }
     const std::vector<std::string> got = sorted(names);
     EXPECT_EQ(got, reference(names));
-    EXPECT_TRUE(std::is_sorted(got.begin(), got.end(), [](auto& a, auto& b) { return nameLess(a, b); }));
+    EXPECT_TRUE(std::is_sorted(got.begin(), got.end(), less));
   }
 }
 

@@ -1,0 +1,62 @@
+// quickfli's command line, read without a file system: which names are
+// files is the caller's to say.
+#include "quickfli/command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace movirak::quickfli {
+namespace {
+
+std::variant<PlayerCommand, std::string> read(const std::vector<std::string>& arguments) {
+  return readCommandLine(arguments, [](const std::string& name) { return name == "-X.FLI"; });
+}
+
+TEST(PlayerCommandLineReading, OptionsValuesAndTheFile) {
+  const auto command = std::get<PlayerCommand>(read({"--speed=2", "--loops", "3", "--status", "-p", "half", "A.FLI"}));
+  EXPECT_EQ(command.mode, PlayerCommand::Mode::play);
+  EXPECT_EQ(command.options.speed, 2.0);
+  EXPECT_EQ(command.options.loops, 3);
+  EXPECT_TRUE(command.options.status);
+  EXPECT_EQ(command.options.picture.pixels, PixelMode::halves);
+  EXPECT_EQ(command.file, "A.FLI");
+  EXPECT_EQ(std::get<PlayerCommand>(read({"-X.FLI"})).file, "-X.FLI") << "a file that starts with -";
+  EXPECT_EQ(std::get<PlayerCommand>(read({"--", "-y"})).file, "-y");
+  EXPECT_EQ(std::get<PlayerCommand>(read({"--raw", "A.FLI", "--raw"})).mode, PlayerCommand::Mode::raw);
+  EXPECT_EQ(std::get<PlayerCommand>(read({"A.FLI", "-h"})).mode, PlayerCommand::Mode::help);
+}
+
+TEST(PlayerCommandLineReading, WhatIsWrongIsSaid) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::string problem;
+  } cases[] = {
+      {{"-y", "A.FLI"}, "unrecognized option '-y'"},
+      {{"--loops"}, "option '--loops' needs a value"},
+      {{"--loops=-1", "A.FLI"}, "--loops takes a whole number of passes, 0 or more, not '-1'"},
+      {{"--speed", "0", "A.FLI"}, "--speed takes a factor from 0.01 to 100, not '0'"},
+      {{"--colors=8", "A.FLI"}, "--colors takes 16, 256 or 24bit, not '8'"},
+      {{"--info", "--raw", "A.FLI"}, "'--info' and '--raw' cannot go together"},
+      {{"--loops", "2", "--once", "A.FLI"}, "'--loops' and '--once' cannot go together"},
+      {{"--speed", "2", "--info", "A.FLI"}, "'--info' and '--speed' cannot go together"},
+      {{}, "missing file operand"},
+      {{"A.FLI", "B.FLI"}, "extra operand 'B.FLI'"},
+  };
+  for (const auto& c : cases) {
+    const auto result = read(c.arguments);
+    ASSERT_TRUE(std::holds_alternative<std::string>(result)) << c.problem;
+    EXPECT_EQ(std::get<std::string>(result), c.problem);
+  }
+}
+
+TEST(PlayerCommandLineReading, TheEnvironmentChoosesWhatTheCommandLineDidNot) {
+  PictureChoice choice;
+  choice.pixels = PixelMode::sixels;
+  EXPECT_EQ(takeEnvironment(choice, "half", "256"), "");
+  EXPECT_EQ(choice.pixels, PixelMode::sixels);
+  EXPECT_EQ(choice.colours, ColourDepth::indexed256);
+  PictureChoice none;
+  EXPECT_EQ(takeEnvironment(none, "big", nullptr), "QUICKFLI_PIXELATION=big is none of quarter, half, sixel, kitty and iterm2");
+}
+
+}  // namespace
+}  // namespace movirak::quickfli
