@@ -1,7 +1,11 @@
 # cpack -G DEB: a Debian package of what cmake --install puts in place.
 set(CPACK_PACKAGE_NAME movirak)
 set(CPACK_PACKAGE_VENDOR "Veltharion")
-set(CPACK_PACKAGE_CONTACT "Veltharion Co. <movirak@example.invalid>")
+# Whoever builds the package for others names themselves here; the default
+# is the project's placeholder, an address that reads no mail.
+set(MOVIRAK_MAINTAINER "Veltharion Co. <movirak@example.invalid>" CACHE STRING
+    "The Debian package's Maintainer: \"Name <address>\"")
+set(CPACK_PACKAGE_CONTACT "${MOVIRAK_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "MOVIRAK lists the FLI animations of a folder five to a row on an 80 x 25\n"

@@ -149,8 +149,10 @@ void FileChannels::createOwn(std::string_view name) {
                                                              "(rm ./" + path + ") or start in another folder");
   }
   if (error == EACCES || error == EPERM || error == EROFS) {
-    throw ServiceFailure(FailureCode::permissionDenied, "this folder cannot be written, so the listing \"" + path +
-                                                            "\" cannot be made: " + std::strerror(error));
+    throw ServiceFailure(FailureCode::permissionDenied,
+                         "this folder cannot be written, so the listing \"" + path + "\" cannot be made: " +
+                             std::strerror(error) +
+                             "; copy the animations to a folder you can write to, or play one with quickfli FILE");
   }
   throw ServiceFailure(openFailure(error), "the listing \"" + path + "\" cannot be made: " + std::strerror(error));
 }

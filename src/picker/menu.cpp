@@ -61,6 +61,14 @@ void showNotice(Picker& picker, std::string_view text) {
   picker.console.printText(line, Ending::none);
 }
 
+// What the last row says while no other notice stands there: how many
+// animations have no place on the menu, if any.
+std::string restingNotice(const ProgramState& state) {
+  if (state.count <= gridPlaces) return {};
+  return "Only the first " + std::to_string(gridPlaces) + " of the " + std::to_string(state.count) +
+         " animations here have a place on the menu.";
+}
+
 // Runs the player on the selected name; false when the interpreter would
 // misread the name, which the last row then says.
 bool launchPlayer(Picker& picker) {
@@ -86,6 +94,7 @@ void drawMenu(Picker& picker) {
   for (int i = 1; i <= shownCount(state); ++i) {
     console.printText(state.fileList[static_cast<std::size_t>(i)], Ending::zone);
   }
+  if (const std::string notice = restingNotice(state); !notice.empty()) showNotice(picker, notice);
 }
 
 void move(Picker& picker, int step) {
@@ -128,7 +137,7 @@ void runMenu(Picker& picker) {
     while (!played) {
       highlightEntry(picker);
       waitKey(picker);
-      if (std::exchange(noticeShown, false)) showNotice(picker, "");
+      if (std::exchange(noticeShown, false)) showNotice(picker, restingNotice(state));
       const KeyString& key = state.lastKey;
       if (key == keys.right) {
         move(picker, 1);

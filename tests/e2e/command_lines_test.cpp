@@ -80,6 +80,33 @@ TEST(CommandLines, EveryHelpFitsEightyColumnsAndNamesEveryOption) {
   }
 }
 
+// Completion offers each option's values, after a blank or after "=",
+// whether bash splits the word at "=" or not.
+TEST(CommandLines, CompletionOffersTheValuesOfEachOption) {
+  TempDir dir;
+  const std::string script = std::string(MOVIRAK_SOURCE_DIR) + "/src/quickfli/quickfli.bash-completion";
+  const struct {
+    std::string words;
+    int current;
+    std::string offered;
+  } cases[] = {
+      {"quickfli --colors ''", 2, "16 256 24bit"},
+      {"quickfli --colors = 2", 3, "256 24bit"},
+      {"quickfli --colors =", 2, "16 256 24bit"},
+      {"quickfli --pixelation=k", 1, "--pixelation=kitty"},
+      {"quickfli -p s", 2, "sixel"},
+      {"quickfli --sta", 1, "--status"},
+  };
+  for (const auto& c : cases) {
+    const auto result = testing::runProcess(
+        "/bin/bash",
+        {"-c", "source '" + script + "'; COMP_WORDS=(" + c.words + "); COMP_CWORD=" + std::to_string(c.current) +
+                   "; _quickfli; echo \"${COMPREPLY[*]}\""},
+        dir.path().string(), environment);
+    EXPECT_EQ(result.output, c.offered + "\n") << c.words;
+  }
+}
+
 // The demo says what it wrote and how to play it, takes any folder name
 // after "--", and says why it cannot write one.
 TEST(CommandLines, TheDemoSaysWhatItWroteOrWhyNot) {

@@ -217,6 +217,12 @@ TEST(Menu, MoreThan100NamesShowAndMoveOverTheFirst100) {
     EXPECT_EQ(rowText(fake.console, 22).substr(56, 8), "NAME100 ") << count;
     for (int column = 57; column <= 64; ++column) EXPECT_EQ(fake.console.cell(22, column).attribute, 0x4F);
     EXPECT_EQ(rowText(fake.console, 23), std::string(80, ' ')) << count;
+    // The last row says how many have no place, and only when some have none.
+    const std::string notice = "Only the first 100 of the " + std::to_string(count) +
+                               " animations here have a place on the menu.";
+    EXPECT_EQ(rowText(fake.console, 25), count > 100 ? notice + std::string(80 - notice.size(), ' ') : std::string(80, ' '))
+        << count;
+    EXPECT_EQ(fake.console.cell(25, 1).attribute, 0x17) << "in the menu's colours";
     EXPECT_EQ(selectionAfter(fake, {left}), 100) << "Left from 1 wraps to 100: " << count;
     EXPECT_EQ(selectionAfter(fake, {end, right}), 1) << count;
     EXPECT_EQ(selectionAfter(fake, {up}), 96) << "Up from 1: 100 + 1 - 5: " << count;
