@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <chrono>
+#include <cstddef>
 
 #include "fli/fli_format.h"
 
@@ -38,6 +40,37 @@ class FrameSchedule {
   Clock::time_point start_;
   double speed_;
   fli::FrameTime elapsed_{};
+};
+
+// The rate frames are drawn at: the frames drawn over the last second or
+// so, which a slow terminal or a high speed keeps below the file's own rate.
+class DrawnRate {
+ public:
+  using Clock = FrameSchedule::Clock;
+
+  void drawn(Clock::time_point when) {
+    times_[next_] = when;
+    next_ = (next_ + 1) % times_.size();
+    if (count_ < times_.size()) ++count_;
+    // Only the last second counts: older draws say nothing of now.
+    while (count_ > 1 && when - times_[(next_ + times_.size() - count_) % times_.size()] > std::chrono::seconds(1)) {
+      --count_;
+    }
+  }
+  // Frames a second; nominal until two frames have been drawn within a second.
+  double perSecond(double nominal) const {
+    if (count_ < 2) return nominal;
+    const Clock::time_point last = times_[(next_ + times_.size() - 1) % times_.size()];
+    const Clock::time_point first = times_[(next_ + times_.size() - count_) % times_.size()];
+    const double seconds = std::chrono::duration<double>(last - first).count();
+    return seconds > 0 ? static_cast<double>(count_ - 1) / seconds : nominal;
+  }
+  // After a pause or a stop the draws before it say nothing of the rate.
+  void restart() { count_ = 0; }
+
+ private:
+  std::array<Clock::time_point, 256> times_{};
+  std::size_t next_ = 0, count_ = 0;
 };
 
 }  // namespace movirak::quickfli

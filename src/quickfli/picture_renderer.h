@@ -17,6 +17,9 @@ class PictureRenderer {
   // The picture as bytes for the terminal, for the area placed; held by the
   // renderer until the next call, so that no frame allocates anew.
   virtual std::string_view render(const fli::Picture& picture) = 0;
+  // Something else has set the terminal's colours (the status line): the
+  // next picture sets every colour it needs afresh.
+  virtual void forgetColours() {}
 };
 
 }  // namespace movirak::quickfli

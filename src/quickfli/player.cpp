@@ -106,6 +106,9 @@ class Playback {
       // A file without a ring frame ends its pass at its end; one with a
       // ring frame goes on after it with frame 2.
       next = (decoder_.atRing() || !lastPassOver()) && decoder_.loop();
+      // In a file of one frame, frame 2 is the ring frame: coming round to it
+      // ends a pass too.
+      if (next && decoder_.atRing()) next = !lastPassOver();
     }
     if (options_.framesBehind) options_.framesBehind(decoder_.nextOffset());
     return next;
@@ -131,7 +134,10 @@ class Playback {
     undrawn_ = false;
     frame_.assign(beginFrame);
     frame_ += renderer_->render(decoder_.picture());
-    if (options_.status) appendStatus();
+    if (options_.status) {
+      appendStatus();
+      renderer_->forgetColours();
+    }
     frame_ += endFrame;
     screen_.terminal().write(frame_);
   }
@@ -140,9 +146,10 @@ class Playback {
   void appendStatus() {
     const int number = decoder_.atRing() ? 1 : decoder_.frameNumber();
     const double seconds = std::chrono::duration<double>(schedule_.onTheClock(decoder_.delay())).count();
+    if (!paused_) drawnRate_.drawn(Clock::now());
     char line[96];
     std::snprintf(line, sizeof line, "\x1b[%d;1H\x1b[0mframe %d/%d  %.1f fps%s\x1b[K", rows_, number,
-                  static_cast<int>(decoder_.header().frames), seconds > 0 ? 1.0 / seconds : 0.0,
+                  static_cast<int>(decoder_.header().frames), drawnRate_.perSecond(seconds > 0 ? 1.0 / seconds : 0.0),
                   paused_ ? "  paused" : "");
     frame_ += line;
   }
@@ -200,6 +207,7 @@ class Playback {
     const bool stopped = screen_.guard().followJobControl(arrivals);
     // After a stop the animation goes on from the frame it showed, which
     // stands its time again: what the clock says was missed is not made up.
+    if (stopped) drawnRate_.restart();
     if (stopped && !paused_) {
       schedule_.restart(Clock::now());
       schedule_.advance(decoder_.delay());
@@ -233,6 +241,7 @@ class Playback {
 
   void pause() {
     paused_ = true;
+    drawnRate_.restart();
     leftOfFrame_ = std::max(schedule_.due() - Clock::now(), Clock::duration::zero());
     if (options_.status) show();
   }
@@ -250,6 +259,7 @@ class Playback {
   std::unique_ptr<PictureRenderer> renderer_;
   std::string frame_;  // kept, so that its room is reused from frame to frame
   FrameSchedule schedule_;
+  DrawnRate drawnRate_;  // for the status line
   int rows_ = 25;
   int passes_ = 0;
   bool paused_ = false;

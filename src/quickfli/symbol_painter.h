@@ -23,6 +23,8 @@ class SymbolPainter {
   // The picture's size and its top-left cell (1-based); forgets what was shown.
   void place(int columns, int rows, int left, int top);
   std::string_view paint(const std::vector<BlockCell>& cells);
+  // The terminal's colours were set by someone else: the next cell sets its own.
+  void forgetColours() { pen_ = Pen{}; }
 
  private:
   struct Pen {

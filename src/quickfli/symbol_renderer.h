@@ -17,6 +17,7 @@ class SymbolRenderer final : public PictureRenderer {
     painter_.place(area.columns, area.rows, area.left, area.top);
   }
   std::string_view render(const fli::Picture& picture) override { return painter_.paint(blocks_.render(picture)); }
+  void forgetColours() override { painter_.forgetColours(); }
 
  private:
   BlockRenderer blocks_;

@@ -119,6 +119,38 @@ TEST(FrameSchedule, SpeedScalesThePassExactly) {
   EXPECT_TRUE(fast.late(start + milliseconds(100), milliseconds(100)));
 }
 
+// The status line's rate is the one drawn over the last second: the file's
+// own until two frames are drawn, lower where frames are dropped.
+TEST(DrawnRate, FramesDrawnOverTheLastSecond) {
+  using namespace std::chrono;
+  const auto start = DrawnRate::Clock::time_point{} + seconds(100);
+  DrawnRate rate;
+  EXPECT_EQ(rate.perSecond(70.0), 70.0);
+  rate.drawn(start);
+  EXPECT_EQ(rate.perSecond(70.0), 70.0);
+  // At 2,000 frames a second asked for, one drawn every 10 ms.
+  for (int i = 1; i <= 300; ++i) rate.drawn(start + milliseconds(10 * i));
+  EXPECT_NEAR(rate.perSecond(2000.0), 100.0, 0.5);
+  // A slower stretch: only the last second counts.
+  for (int i = 1; i <= 30; ++i) rate.drawn(start + seconds(3) + milliseconds(100 * i));
+  EXPECT_NEAR(rate.perSecond(2000.0), 10.0, 0.5);
+  rate.restart();
+  EXPECT_EQ(rate.perSecond(23.3), 23.3);
+}
+
+// The status line sets its own colours: the next frame sets every one it needs again.
+TEST(SymbolPainter, ColoursForgottenAreSetAgain) {
+  SymbolPainter painter(ColourDepth::truecolor);
+  painter.place(2, 1, 1, 1);
+  std::vector<BlockCell> cells(2, BlockCell{3, 0x102030, 0xA0B0C0});
+  ASSERT_NE(std::string(painter.paint(cells)).find("48;2;160;176;192"), std::string::npos);
+  cells[1] = BlockCell{3, 0x102031, 0xA0B0C0};
+  EXPECT_EQ(std::string(painter.paint(cells)).find("48;2;"), std::string::npos) << "the background is set already";
+  painter.forgetColours();
+  cells[0] = BlockCell{3, 0x102032, 0xA0B0C0};
+  EXPECT_NE(std::string(painter.paint(cells)).find("48;2;160;176;192"), std::string::npos);
+}
+
 TEST(SymbolPainter, WritesOnlyTheCellsThatChangeAndShowsThemExactly) {
   SymbolPainter painter(ColourDepth::truecolor);
   painter.place(10, 4, 5, 3);
