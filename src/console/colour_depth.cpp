@@ -5,14 +5,17 @@
 
 namespace movirak {
 
-ColourDepth colourDepthFrom(const char* colorterm, const char* term) {
+ColourDepth colourDepthFrom(const char* colorterm, const char* term, const char* tmux) {
   if (colorterm && (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0)) {
     return ColourDepth::truecolor;
   }
+  if (tmux && *tmux) return ColourDepth::truecolor;
   if (term && std::strstr(term, "256color")) return ColourDepth::indexed256;
   return ColourDepth::indexed16;
 }
 
-ColourDepth colourDepthFromEnvironment() { return colourDepthFrom(std::getenv("COLORTERM"), std::getenv("TERM")); }
+ColourDepth colourDepthFromEnvironment() {
+  return colourDepthFrom(std::getenv("COLORTERM"), std::getenv("TERM"), std::getenv("TMUX"));
+}
 
 }  // namespace movirak

@@ -2,6 +2,9 @@
 
 #include <chafa.h>
 
+#include <cstdlib>
+#include <string_view>
+
 #include "console/output_charset.h"
 
 extern char** environ;
@@ -31,7 +34,11 @@ PixelMode guessedFromEnvironment() {
 TerminalAbilities detectAbilities(const TerminalAnswers& answers) {
   TerminalAbilities abilities;
   abilities.colours = answers.directColour ? ColourDepth::truecolor : colourDepthFromEnvironment();
-  const PixelMode guessed = guessedFromEnvironment();
+  // The Linux console's fonts hold code page 437's half blocks, not the quadrants.
+  const char* term = std::getenv("TERM");
+  if (term && std::string_view(term) == "linux") abilities.pixels = PixelMode::halves;
+  const PixelMode named = guessedFromEnvironment();
+  const PixelMode guessed = named == PixelMode::symbols ? abilities.pixels : named;
   if (!answers.answered) {
     abilities.pixels = answers.kittyGraphics ? PixelMode::kitty : answers.sixel ? PixelMode::sixels : guessed;
     return abilities;

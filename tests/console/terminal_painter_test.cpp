@@ -201,8 +201,12 @@ TEST(ColourDepth, AsTheTerminalAdvertisesIt) {
     const char* colorterm;
     const char* term;
     ColourDepth depth;
+    const char* tmux = nullptr;
   } cases[] = {
       {"truecolor", "xterm", ColourDepth::truecolor},
+      {nullptr, "tmux-256color", ColourDepth::truecolor, "/tmp/tmux-0/default,1234,0"},
+      {nullptr, "screen-256color", ColourDepth::truecolor, "/tmp/tmux-0/default,1234,0"},
+      {nullptr, "tmux-256color", ColourDepth::indexed256, ""},
       {"24bit", "xterm-256color", ColourDepth::truecolor},
       {"yes", "xterm-256color", ColourDepth::indexed256},
       {nullptr, "screen-256color", ColourDepth::indexed256},
@@ -210,7 +214,7 @@ TEST(ColourDepth, AsTheTerminalAdvertisesIt) {
       {nullptr, nullptr, ColourDepth::indexed16},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(colourDepthFrom(c.colorterm, c.term), c.depth) << (c.colorterm ? c.colorterm : "-") << " " << (c.term ? c.term : "-");
+    EXPECT_EQ(colourDepthFrom(c.colorterm, c.term, c.tmux), c.depth) << (c.colorterm ? c.colorterm : "-") << " " << (c.term ? c.term : "-");
   }
 }
 

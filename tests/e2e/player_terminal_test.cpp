@@ -242,6 +242,9 @@ TEST(PlayerTerminal, PixelationAndColoursAsTheUserSays) {
       {{"--pixelation=kitty"}, {{"TERM", "xterm"}}, "\x1b_Ga=T", "\u2580", false},
       {{"--colors=16"}, {{"COLORTERM", "truecolor"}}, "\x1b[?2026l", "8;2;", false},
       {{}, {{"QUICKFLI_COLORS", "24bit"}, {"TERM", "xterm"}}, "8;2;", "", false},
+      // The Linux console's fonts hold the half blocks, not the quadrants;
+      // it shows 16 colours.
+      {{}, {{"TERM", "linux"}, {"COLORTERM", ""}}, "\u2580", "8;5;", true},
   };
   for (const auto& c : cases) {
     std::vector<std::string> arguments = c.arguments;
