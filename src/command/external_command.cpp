@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 
 #include "base/ending_signals.h"
 #include "base/job_control.h"
@@ -74,7 +76,10 @@ int runProgram(const std::string& program, const std::vector<std::string>& argum
   const int error = spawnProcess(program, argv, {.inputFd = inputFd, .outputFd = outputFd}, child);
   if (error == 0) runningChild = child;
   sigprocmask(SIG_SETMASK, &previous, nullptr);
-  if (error != 0) return 126;
+  if (error != 0) {
+    std::fprintf(stderr, "movirak-command: cannot run %s: %s\n", program.c_str(), std::strerror(error));
+    return 126;
+  }
   int status = 0;
   while (true) {
     if (waitpid(child, &status, WUNTRACED) < 0) {

@@ -91,6 +91,14 @@ constexpr const char* help =
     "command runs the program of that name from PATH or beside the interpreter.\n"
     "> file, >> file and < file redirect output and input.\n";
 
+// Under the picker, whose menu would cover the message at once, it waits for Enter.
+void keepTheMessageUnderThePicker() {
+  if (askedToWaitOnProblem() && isatty(STDIN_FILENO) && isatty(STDERR_FILENO)) {
+    std::fputs("Press Enter to go back.", stderr);
+    for (int c = std::getchar(); c != EOF && c != '\n';) c = std::getchar();
+  }
+}
+
 int interpret(int argc, char** argv) {
   const std::string first = argc > 1 ? argv[1] : "";
   if (argc == 2 && first == "--version") {
@@ -135,14 +143,14 @@ int interpret(int argc, char** argv) {
   const auto program = findProgram(line.command, path ? path : "", ownAndInstalledFolders(programsFromInterpreter));
   if (!program) {
     std::fputs("Bad command or file name\n", stderr);
-    // Under the picker its menu would cover the message at once.
-    if (askedToWaitOnProblem() && isatty(STDIN_FILENO) && isatty(STDERR_FILENO)) {
-      std::fputs("Press Enter to go back.", stderr);
-      for (int c = std::getchar(); c != EOF && c != '\n';) c = std::getchar();
-    }
+    keepTheMessageUnderThePicker();
     return 1;
   }
-  return runProgram(*program, line.arguments, input.get(), output.get());
+  const int status = runProgram(*program, line.arguments, input.get(), output.get());
+  // 126 and 127: it could not start, or its loader could not (out of memory,
+  // a library missing), and said why.
+  if (status == 126 || status == 127) keepTheMessageUnderThePicker();
+  return status;
 }
 
 }  // namespace

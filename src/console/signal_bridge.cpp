@@ -49,6 +49,31 @@ std::atomic<const char*> mappingBegin{nullptr};
 std::size_t mappingSize = 0;
 std::array<char, 512> mappingMessage{};
 std::size_t mappingMessageLength = 0;
+// Under the picker the message stands on a screen of its own until a key.
+bool mappingWaits = false;
+constexpr std::string_view waitBefore = "\x1b[0m\x1b[2J\x1b[H";
+constexpr std::string_view waitAfter = "\r\n\r\nPress a key to go back.";
+
+// The message on a cleared screen, then one key read with the terminal's
+// settings but line editing and echo: only what a signal handler may call.
+void showUntilAKey() {
+  const auto put = [](std::string_view text) {
+    [[maybe_unused]] ssize_t ignored = write(STDERR_FILENO, text.data(), text.size());
+  };
+  put(waitBefore);
+  put({mappingMessage.data(), mappingMessageLength > 0 ? mappingMessageLength - 1 : 0});  // less its line feed
+  put(waitAfter);
+  termios keys = restoreSettings;
+  keys.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  keys.c_cc[VMIN] = 1;
+  keys.c_cc[VTIME] = 0;
+  // Keys typed before the message do not count.
+  tcsetattr(settingsFd, TCSAFLUSH, &keys);
+  char key = 0;
+  [[maybe_unused]] ssize_t ignored = read(settingsFd, &key, 1);
+  tcsetattr(settingsFd, TCSANOW, &restoreSettings);
+  put("\x1b[0m\r\n");
+}
 
 // The dispositions before install(), by signal number.
 struct sigaction previous[NSIG];
@@ -119,7 +144,11 @@ void onCrash(int signal, siginfo_t* info, void* context) {
     std::atomic_signal_fence(std::memory_order_acquire);
     const auto* at = static_cast<const char*>(info->si_addr);
     if (at >= begin && at < begin + mappingSize) {
-      [[maybe_unused]] ssize_t ignored = write(STDERR_FILENO, mappingMessage.data(), mappingMessageLength);
+      if (mappingWaits && haveSettings) {
+        showUntilAKey();
+      } else {
+        [[maybe_unused]] ssize_t ignored = write(STDERR_FILENO, mappingMessage.data(), mappingMessageLength);
+      }
       _exit(1);
     }
   }
@@ -190,10 +219,11 @@ void prepareCrashRestore(int outputFd, int inputFd, const termios* settings, std
   restoreFd = outputFd;
 }
 
-void guardMapping(const void* begin, std::size_t size, std::string_view message) {
+void guardMapping(const void* begin, std::size_t size, std::string_view message, bool waitForAKey) {
   mappingBegin = nullptr;
   std::atomic_signal_fence(std::memory_order_seq_cst);
   mappingSize = size;
+  mappingWaits = waitForAKey;
   mappingMessageLength = std::min(message.size(), mappingMessage.size());
   std::copy_n(message.begin(), mappingMessageLength, mappingMessage.begin());
   std::atomic_signal_fence(std::memory_order_release);

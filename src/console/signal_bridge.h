@@ -22,8 +22,9 @@ void uninstall();
 void prepareCrashRestore(int outputFd, int inputFd, const termios* settings, std::string_view bytes);
 
 // A SIGBUS inside [begin, begin + size), a mapped file cut short, restores
-// the terminal, writes message (copied) to standard error and exits 1.
-void guardMapping(const void* begin, std::size_t size, std::string_view message);
+// the terminal, writes message (copied, ending in a line feed) to standard
+// error, waits for a key first where asked to, and exits 1.
+void guardMapping(const void* begin, std::size_t size, std::string_view message, bool waitForAKey = false);
 
 // What arrived since the last drain(): a terminating signal stays noted.
 struct Arrivals {

@@ -116,7 +116,8 @@ int run(quickfli::PlayerCommand& command) {
     options.framesBehind = [&file](std::size_t offset) { file.releaseBefore(offset); };
     // The file cut short while it plays takes its mapped pages with it.
     signal_bridge::guardMapping(file.bytes().data(), file.bytes().size(),
-                                "quickfli: " + requested + ": the file was cut short while playing\n");
+                                "quickfli: " + requested + ": the file was cut short while playing\n",
+                                quickfli::problemsWaitForAKey());
     quickfli::play(decoder, options);
     // The frames that decoded were played; the rest is damaged.
     if (!decoder.problem().empty()) {
@@ -157,7 +158,10 @@ int main(int argc, char** argv) {
   if (const std::string problem = quickfli::takeEnvironment(command.options.picture, std::getenv("QUICKFLI_PIXELATION"),
                                                             std::getenv("QUICKFLI_COLORS"));
       !problem.empty()) {
-    return commandLineProblem(problem);
+    // Under the picker, whose menu would cover it at once, it waits for a key.
+    if (!quickfli::problemsWaitForAKey()) return commandLineProblem(problem);
+    quickfli::reportLine("quickfli: " + problem, true);
+    return wrongCommandLine;
   }
   return run(command);
 }

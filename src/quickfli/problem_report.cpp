@@ -14,9 +14,6 @@ namespace movirak::quickfli {
 
 namespace {
 
-bool waitWanted(bool mayWait) {
-  return mayWait && askedToWaitOnProblem() && isatty(STDIN_FILENO) && isatty(STDERR_FILENO);
-}
 
 // Shows the line on a cleared screen until a key; the terminating signal
 // that came instead, or 0.
@@ -36,11 +33,16 @@ int showUntilAKey(const std::string& line) {
 
 }  // namespace
 
+bool problemsWaitForAKey() { return askedToWaitOnProblem() && isatty(STDIN_FILENO) && isatty(STDERR_FILENO); }
+
 void reportProblem(const std::string& file, const std::string& what, bool mayWait) {
-  const std::string line = "quickfli: " + file + ": " + what;
+  reportLine("quickfli: " + file + ": " + what, mayWait);
+}
+
+void reportLine(const std::string& line, bool mayWait) {
   int signal = 0;
   bool shown = false;
-  if (waitWanted(mayWait)) {
+  if (mayWait && problemsWaitForAKey()) {
     try {
       signal = showUntilAKey(line);
       shown = true;

@@ -508,6 +508,17 @@ TEST(PlayerTerminal, UnderThePickerAProblemWaitsForAKeyOnAScreenOfItsOwn) {
     expectRestored(*p, 1);
     EXPECT_NE(p->lineSettings().c_lflag & ICANON, 0u) << "cooked again";
   }
+  // A choice in the environment the picker passes on that is wrong.
+  {
+    std::map<std::string, std::string> wrongChoice = underThePicker;
+    wrongChoice["QUICKFLI_PIXELATION"] = "big";
+    auto p = startPlayer(dir, {"BROKEN.FLI"}, wrongChoice);
+    ASSERT_TRUE(p->waitUntil([&](EmulatedTerminal& s) {
+      return waitsWith(s, "quickfli: QUICKFLI_PIXELATION=big is none of quarter, half, sixel, kitty and iterm2");
+    })) << dump(p->screen());
+    p->send("x");
+    expectRestored(*p, 2);
+  }
   // A terminating signal during the wait ends it with the terminal restored.
   auto p = startPlayer(dir, {"NOPE.FLI"}, underThePicker);
   ASSERT_TRUE(p->waitUntil([&](EmulatedTerminal& s) { return waitsWith(s, "quickfli: NOPE.FLI: no such animation"); }))
@@ -594,6 +605,18 @@ TEST(PlayerTerminal, AFileCutShortWhilePlayingEndsWithAReason) {
   std::filesystem::resize_file(dir.path() / "CYCLE.FLI", 1000);
   expectRestored(*p, 1);
   EXPECT_NE(p->takeOutput().find("quickfli: CYCLE.FLI: the file was cut short while playing"), std::string::npos);
+  // Under the picker, the message stands until a key.
+  dir.write("CYCLE.FLI", fli::encodeFli(demo::colourCycle(), 1));
+  auto waiting = startPlayer(dir, {"CYCLE.FLI"}, {{"QUICKFLI_WAIT_ON_PROBLEM", "1"}});
+  ASSERT_TRUE(waiting->waitUntil(drawing)) << dump(waiting->screen());
+  std::filesystem::resize_file(dir.path() / "CYCLE.FLI", 1000);
+  ASSERT_TRUE(waiting->waitUntil([](EmulatedTerminal& s) {
+    return waitsWith(s, "quickfli: CYCLE.FLI: the file was cut short while playing");
+  })) << dump(waiting->screen());
+  EXPECT_FALSE(testing::processEnded(waiting->pid())) << "it waits";
+  waiting->send("x");
+  expectRestored(*waiting, 1);
+  EXPECT_NE(waiting->lineSettings().c_lflag & ICANON, 0u) << "cooked again";
 }
 
 TEST(PlayerTerminal, SuspendAndResumeUnderAJobControlShell) {
@@ -839,6 +862,32 @@ TEST(PickerPlays, APlayerThatIsNotFoundIsSaidSoUntilEnter) {
   ASSERT_TRUE(p.waitUntil([](EmulatedTerminal& s) { return testing::shows(s, "Press Enter to go back."); }))
       << dump(p.screen());
   EXPECT_TRUE(testing::shows(p.screen(), "Bad command or file name")) << dump(p.screen());
+  ASSERT_TRUE(session.freshMenuAfter("\r")) << dump(p.screen());
+  ASSERT_NO_FATAL_FAILURE(session.endWithEsc());
+}
+
+// A player that cannot start (its loader fails, out of memory or missing a
+// library) has said why: the message stays until Enter.
+TEST(PickerPlays, APlayerThatCannotStartIsSaidSoUntilEnter) {
+  testing::PickerSession session;
+  session.animations.write("CYCLE.FLI", fli::encodeFli(demo::colourCycle(), 4));
+  const std::string interpreter = session.tools.file("movirak-command");
+  std::filesystem::copy_file(testing::binDir + "/movirak-command", interpreter);
+  const std::filesystem::path programs = session.tools.path() / "programs";
+  std::filesystem::create_directory(programs);
+  std::filesystem::create_symlink("/bin/stty", programs / "stty");
+  const std::string failing = (programs / "quickfli").string();
+  std::ofstream(failing) << "#!/bin/sh\necho 'quickfli: error while loading shared libraries' >&2\nexit 127\n";
+  std::filesystem::permissions(failing, std::filesystem::perms::owner_all);
+  LaunchOptions options;
+  options.environment["COMSPEC"] = interpreter;
+  options.environment["PATH"] = programs.string();
+  PtyProcess& p = session.start(options);
+  ASSERT_TRUE(p.waitUntil(testing::menuShown)) << dump(p.screen());
+  p.send("\r");
+  ASSERT_TRUE(p.waitUntil([](EmulatedTerminal& s) { return testing::shows(s, "Press Enter to go back."); }))
+      << dump(p.screen());
+  EXPECT_TRUE(testing::shows(p.screen(), "error while loading shared libraries")) << dump(p.screen());
   ASSERT_TRUE(session.freshMenuAfter("\r")) << dump(p.screen());
   ASSERT_NO_FATAL_FAILURE(session.endWithEsc());
 }
