@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 
 #include "quickfli/terminal_palette.h"
 
@@ -34,8 +35,32 @@ void BlockRenderer::place(int columns, int rows) {
   rows_ = std::max(rows, 1);
   width_ = height_ = 0;
   cells_.assign(static_cast<std::size_t>(columns_ * rows_), BlockCell{});
+  changed_.assign(cells_.size(), true);
   // No quadrant is ever negative: every cell is worked out the first time.
   previous_.assign(cells_.size(), std::array<ChannelSums, 4>{ChannelSums{-1, -1, -1}, {}, {}, {}});
+}
+
+int BlockRenderer::thresholdAt(int cx, int cy) const {
+  // How far the quadrants of the cell, and those that touch it, stray from
+  // the cell's mean, per channel: in the quadrants, not the neighbours'
+  // means, so that a neighbour split by an edge reads as the two colours it is.
+  const auto& own = previous_[static_cast<std::size_t>(cy * columns_ + cx)];
+  const int r = own[0].r + own[1].r + own[2].r + own[3].r, g = own[0].g + own[1].g + own[2].g + own[3].g,
+            b = own[0].b + own[1].b + own[2].b + own[3].b;
+  const int quadrantColumns = 2 * columns_;
+  int stray = 0;
+  for (int qy = std::max(2 * cy - 1, 0); qy <= std::min(2 * cy + 2, 2 * rows_ - 1); ++qy) {
+    for (int qx = std::max(2 * cx - 1, 0); qx <= std::min(2 * cx + 2, quadrantColumns - 1); ++qx) {
+      const std::uint32_t* q = quadrants_.data() + (static_cast<std::size_t>(qy) * quadrantColumns + qx) * 3;
+      stray = std::max({stray, std::abs(4 * static_cast<int>(q[0]) - r), std::abs(4 * static_cast<int>(q[1]) - g),
+                        std::abs(4 * static_cast<int>(q[2]) - b)});
+    }
+  }
+  // Dithering pays only across a gradient: a flat area drawn in a pattern
+  // looks like noise, and the two sides of an edge are each flat. Both get
+  // their nearest colour. The sums are four times the colours.
+  constexpr int flatUpTo = 4 * 1, edgeFrom = 4 * 32;
+  return stray <= flatUpTo || stray >= edgeFrom ? -1 : ditherThreshold(cx, cy);
 }
 
 BlockCell BlockRenderer::splitCell(const std::array<ChannelSums, 4>& q, int threshold) const {
@@ -180,10 +205,23 @@ const std::vector<BlockCell>& BlockRenderer::render(const fli::Picture& picture)
         q[static_cast<std::size_t>(i)] = {static_cast<int>(c[0]), static_cast<int>(c[1]), static_cast<int>(c[2])};
       }
       const std::size_t at = static_cast<std::size_t>(cy * columns_ + cx);
-      // A cell whose quadrants did not change keeps its symbol.
-      if (previous_[at] == q) continue;
+      changed_[at] = previous_[at] != q;
       previous_[at] = q;
-      cells_[at] = splitCell(q, ditherThreshold(cx, cy));
+    }
+  }
+  // A cell whose quadrants did not change keeps its symbol, unless a
+  // neighbour changed: whether a cell is dithered depends on them.
+  const bool dithers = depth_ != ColourDepth::truecolor;
+  for (int cy = 0; cy < rows_; ++cy) {
+    for (int cx = 0; cx < columns_; ++cx) {
+      const std::size_t at = static_cast<std::size_t>(cy * columns_ + cx);
+      bool redo = changed_[at];
+      for (int y = std::max(cy - 1, 0); dithers && !redo && y <= std::min(cy + 1, rows_ - 1); ++y) {
+        for (int x = std::max(cx - 1, 0); !redo && x <= std::min(cx + 1, columns_ - 1); ++x) {
+          redo = changed_[static_cast<std::size_t>(y * columns_ + x)];
+        }
+      }
+      if (redo) cells_[at] = splitCell(previous_[at], dithers ? thresholdAt(cx, cy) : 0);
     }
   }
   return cells_;

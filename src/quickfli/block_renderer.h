@@ -23,7 +23,9 @@ struct BlockCell {
 
 // Turns pictures into quadrant cells: each cell's four quadrants are the
 // averages of the pixels under them, split into the two colours that
-// represent them best. Pure, and linear in the picture's pixels.
+// represent them best. In fewer than true colours, gradients are dithered
+// and flat areas and edges get their nearest colours. Pure, and linear in
+// the picture's pixels.
 class BlockRenderer {
  public:
   // With halves, a cell is split only into its top and bottom half, whose
@@ -44,6 +46,9 @@ class BlockRenderer {
   // threshold dithers the cell's colours in fewer than true colours, where
   // quadrants of different terminal colours were merged into one.
   BlockCell splitCell(const std::array<ChannelSums, 4>& quadrants, int threshold) const;
+  // The dithering threshold of a cell in fewer than true colours: -1, its
+  // nearest colours, where the cell and its neighbours are flat or an edge.
+  int thresholdAt(int cx, int cy) const;
   std::int32_t colourOf(int r, int g, int b, int threshold) const;
 
   ColourDepth depth_;
@@ -56,6 +61,7 @@ class BlockRenderer {
   std::vector<std::uint64_t> packedSums_;  // the same in lanes, for up to 8192 rows
   std::vector<std::uint32_t> quadrants_;   // per quadrant, averaged r g b
   std::vector<std::array<ChannelSums, 4>> previous_;  // each cell's quadrants last time
+  std::vector<bool> changed_;                        // whose quadrants this picture changed
   std::vector<BlockCell> cells_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 
 namespace movirak::quickfli {
 
@@ -71,7 +72,32 @@ std::uint8_t nearest16(int r, int g, int b) {
 
 int ditherThreshold(int x, int y) { return bayer[static_cast<std::size_t>(y & 3)][static_cast<std::size_t>(x & 3)]; }
 
+// The nearest of the 256 colours every such terminal shares: the nearest
+// point of the cube, channel by channel, or the nearest of all the greys.
+std::uint8_t nearest256(int r, int g, int b) {
+  const auto step = [](int v) {
+    int best = 0;
+    for (int i = 1; i < 6; ++i) {
+      if (std::abs(cubeLevels[static_cast<std::size_t>(i)] - v) < std::abs(cubeLevels[static_cast<std::size_t>(best)] - v)) {
+        best = i;
+      }
+    }
+    return best;
+  };
+  const int sr = step(r), sg = step(g), sb = step(b);
+  const auto level = [](int s) { return cubeLevels[static_cast<std::size_t>(s)]; };
+  const int cube = distance(r, g, b, level(sr), level(sg), level(sb));
+  const int v = (r + g + b) / 3;
+  const Grey* grey = &greys[0];
+  for (const Grey& candidate : greys) {
+    if (std::abs(candidate.level - v) < std::abs(grey->level - v)) grey = &candidate;
+  }
+  if (distance(r, g, b, grey->level, grey->level, grey->level) < cube) return grey->index;
+  return static_cast<std::uint8_t>(16 + 36 * sr + 6 * sg + sb);
+}
+
 std::uint8_t dithered256(int r, int g, int b, int threshold) {
+  if (threshold < 0) return nearest256(std::clamp(r, 0, 255), std::clamp(g, 0, 255), std::clamp(b, 0, 255));
   // Near grey, dithered along the greys, which lie closer than the cube's
   // levels; a colour further from grey keeps its hue through the cube.
   if (std::max({r, g, b}) - std::min({r, g, b}) <= 12) {
@@ -86,6 +112,7 @@ std::uint8_t dithered256(int r, int g, int b, int threshold) {
 }
 
 std::uint8_t dithered16(int r, int g, int b, int threshold) {
+  if (threshold < 0) return nearest16(r, g, b);
   // The 16 colours lie unevenly: the nearest is mixed with the one whose
   // line from it passes closest to the colour, in the share along that line.
   const std::uint8_t nearest = nearest16(r, g, b);

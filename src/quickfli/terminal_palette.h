@@ -15,7 +15,8 @@ std::uint8_t nearest16(int r, int g, int b);
 // shares) or the 16: threshold (0 to 15) comes from the cell's place in a
 // 4 x 4 Bayer matrix, so that a colour between two of the palette's shows as
 // a pattern of both in their proportion, the same on every frame, instead of
-// as bands. A colour the palette holds is kept as it is.
+// as bands. A colour the palette holds is kept as it is; a threshold below 0
+// asks for the nearest colour, undithered, as a flat area wants.
 int ditherThreshold(int x, int y);
 std::uint8_t dithered256(int r, int g, int b, int threshold);
 std::uint8_t dithered16(int r, int g, int b, int threshold);

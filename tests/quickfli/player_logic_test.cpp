@@ -5,8 +5,10 @@
 #include <array>
 #include <map>
 #include <random>
+#include <set>
 #include <tuple>
 
+#include "demo/animations.h"
 #include "quickfli/file_resolution.h"
 #include "quickfli/frame_schedule.h"
 #include "quickfli/picture_fit.h"
@@ -117,6 +119,33 @@ TEST(FrameSchedule, SpeedScalesThePassExactly) {
   EXPECT_EQ(fast.due(), start + milliseconds(50));
   EXPECT_FALSE(fast.late(start + milliseconds(99), milliseconds(100)));
   EXPECT_TRUE(fast.late(start + milliseconds(100), milliseconds(100)));
+}
+
+// A flat area is drawn flat in fewer colours, in its nearest colour, even
+// where the palette lacks it: a pattern there is only noise to the eye.
+TEST(BlockRenderer, FlatColoursTheTerminalLacksAreDrawnFlat) {
+  for (const ColourDepth depth : {ColourDepth::indexed256, ColourDepth::indexed16}) {
+    for (const fli::Rgb rgb : {fli::Rgb{20, 20, 60}, fli::Rgb{127, 236, 16}, fli::Rgb{240, 240, 245}}) {
+      fli::Picture flat;
+      flat.width = 64;
+      flat.height = 40;
+      flat.pixels.assign(64 * 40, 7);
+      flat.palette[7] = rgb;
+      BlockRenderer renderer(depth);
+      renderer.place(16, 5);
+      const auto& cells = renderer.render(flat);
+      for (const BlockCell& cell : cells) ASSERT_EQ(cell, cells.front()) << int(rgb.r) << " " << int(rgb.g) << " " << int(rgb.b);
+      EXPECT_EQ(cells.front().mask, 15);
+    }
+  }
+  // The demo's bouncing ball: its tiled field, away from the ball, in two colours.
+  const fli::Picture first = demo::bouncingBall().front();
+  BlockRenderer renderer(ColourDepth::indexed256);
+  renderer.place(80, 25);
+  const auto& cells = renderer.render(first);
+  std::set<std::int32_t> field;
+  for (std::size_t at = 0; at < 80 * 2; ++at) field.insert({cells[at].first, cells[at].second});
+  EXPECT_EQ(field.size(), 2u) << "the two tiles' colours, and nothing between them";
 }
 
 // The status line's rate is the one drawn over the last second: the file's
