@@ -194,6 +194,8 @@ void ConsoleSession::askTheTerminal() {
   for (const TerminalReply& reply : asked.replies) takeAnswer(answers, reply);
   // Disambiguated keys, pushed on the terminal's own stack and popped on every way out.
   if (answers.kittyKeyboard) session_.guard().setMode("\x1b[>1u", "\x1b[<u");
+  // A terminal that keeps 24-bit colour shows the VGA colours exactly.
+  if (answers.directColour) painter_.useDirectColour();
   handleSignals(asked.signals);
 }
 

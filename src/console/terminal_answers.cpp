@@ -45,7 +45,7 @@ bool withinMultiplexerFromEnvironment() {
   return withinMultiplexerFrom(std::getenv("TMUX"), std::getenv("STY"), std::getenv("TERM"));
 }
 
-std::string_view keyboardQueries() { return "\x1b[?u\x1b[c"; }
+std::string_view keyboardQueries() { return "\x1b[?u\x1b[48:2:1:2:3m\x1bP$qm\x1b\\\x1b[0m\x1b[c"; }
 
 bool isLastAnswer(const TerminalReply& reply) {
   return reply.kind == '[' && reply.body.size() >= 2 && reply.body.front() == '?' && reply.body.back() == 'c';

@@ -27,8 +27,8 @@ std::string_view terminalQueries(bool withinMultiplexer);
 bool withinMultiplexerFrom(const char* tmux, const char* sty, const char* term);
 bool withinMultiplexerFromEnvironment();
 
-// The picker's questions: the kitty keyboard protocol's flags, then the
-// primary device attributes.
+// The picker's questions: the kitty keyboard protocol's flags, direct
+// colour as above, then the primary device attributes.
 std::string_view keyboardQueries();
 
 // True for the answer that comes last, the primary device attributes.

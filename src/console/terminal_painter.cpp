@@ -102,6 +102,13 @@ void TerminalPainter::appendGlyph(std::string& out, std::uint8_t code) {
   out += glyph.byte;
 }
 
+void TerminalPainter::useDirectColour() {
+  if (depth_ == ColourDepth::truecolor) return;
+  depth_ = ColourDepth::truecolor;
+  pen_ = Pen{};
+  resize(rows_, columns_);
+}
+
 void TerminalPainter::handedBack() {
   pen_ = Pen{};
   decGraphics_ = false;

@@ -36,6 +36,9 @@ class TerminalPainter {
   static std::string_view handBackSequence();
   // The terminal was handed back: its colours are the default and its cursor shows.
   void handedBack();
+  // The terminal said it shows 24-bit colour: the VGA colours go out exact
+  // from now on, every cell painted again.
+  void useDirectColour();
 
  private:
   // What the terminal has set: the colours, or without colour bold and reverse.

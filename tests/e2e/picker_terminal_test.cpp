@@ -627,6 +627,29 @@ TEST(PickerTerminal, NoColorDrawsTheBarInReverseVideo) {
   ASSERT_TRUE(p.waitExit().has_value());
 }
 
+// A terminal that says it keeps 24-bit colour (xterm does, without setting
+// COLORTERM) gets the VGA colours exactly; one that does not, its own 16.
+TEST(PickerTerminal, TheVgaColoursWhereTheTerminalSaysItHasThem) {
+  for (const bool direct : {true, false}) {
+    SCOPED_TRACE(direct ? "direct colour" : "16 colours");
+    PickerSession session;
+    session.addFiles({"ONE.FLI"});
+    LaunchOptions options;
+    options.environment["COMSPEC"] = session.recordingComspec();
+    options.environment["TERM"] = "xterm";
+    options.answersDeviceAttributes = false;
+    PtyProcess& p = session.start(options);
+    std::string seen;
+    ASSERT_TRUE(p.waitUntil([&](EmulatedTerminal&) { return (seen += p.takeOutput()).find("\x1b[c") != std::string::npos; }));
+    EXPECT_NE(seen.find("\x1bP$qm\x1b\\"), std::string::npos) << "asked";
+    p.send(std::string(direct ? "\x1bP1$r0;48:2::1:2:3m\x1b\\" : "\x1bP0$r\x1b\\") + "\x1b[?62;22c");
+    ASSERT_TRUE(p.waitUntil(menuShown)) << dump(p.screen());
+    EXPECT_EQ(p.screen().exactColour(25, 80, false), direct ? 0x0000AA : 0x1000000 + 4) << "the menu's blue";
+    p.send("\x1b");
+    expectEndedCleanly(session, 0);
+  }
+}
+
 TEST(PickerTerminal, CtrlCIsAKeyNotASignal) {
   PickerSession session;
   session.addFiles({"ONE.FLI", "TWO.FLI"});
