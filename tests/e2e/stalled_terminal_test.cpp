@@ -178,5 +178,36 @@ TEST(SlowTerminal, EveryFrameArrivesWhole) {
   expectEndedAs(p.waitExit(), 0);
 }
 
+// A terminal slower than the animation gets the newest frame each time it
+// has taken the last, never a queue of old ones: the frame numbers it sees
+// jump ahead by the frames that could not go out in their time.
+TEST(SlowTerminal, FramesThatCannotGoOutInTimeAreDropped) {
+  TempDir dir;
+  writeNoise(dir, "NOISE.FLC", 40);  // 50 frames a second
+  LaunchOptions options = heavyTerminal(testing::binDir + "/quickfli", {"--status", "NOISE.FLC"}, dir);
+  options.rows = 25;
+  options.columns = 80;
+  options.readChunk = 4096;
+  options.readPause = std::chrono::milliseconds(20);
+  PtyProcess p(options);
+  std::vector<int> seen;
+  ASSERT_TRUE(p.waitUntil(
+      [&](EmulatedTerminal& s) {
+        const std::string line = s.rowText(s.rows());
+        if (line.rfind("frame ", 0) == 0) {
+          const int number = std::stoi(line.substr(6));
+          if (seen.empty() || seen.back() != number) seen.push_back(number);
+        }
+        return seen.size() >= 6;
+      },
+      std::chrono::seconds(30)))
+      << dump(p.screen());
+  int jumps = 0;
+  for (std::size_t i = 1; i < seen.size(); ++i) jumps += (seen[i] - seen[i - 1] + 40) % 40 > 1;
+  EXPECT_GT(jumps, 0) << "every frame was queued, however late";
+  p.send("q");
+  expectEndedAs(p.waitExit(), 0);
+}
+
 }  // namespace
 }  // namespace movirak
