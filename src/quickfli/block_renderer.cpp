@@ -144,6 +144,12 @@ std::int32_t BlockRenderer::colourOf(int r, int g, int b, int threshold) const {
 const std::vector<BlockCell>& BlockRenderer::render(const fli::Picture& picture) {
   if (picture.width == 0 || picture.height == 0) return cells_;
   fitTo(picture.width, picture.height);
+  averageQuadrants(picture);
+  updateCells();
+  return cells_;
+}
+
+void BlockRenderer::averageQuadrants(const fli::Picture& picture) {
   const int quadrantColumns = 2 * columns_;
   // Each palette colour as three 21-bit lanes of one word, so that a pixel
   // costs one load and one add; 8192 rows of 255 still fit in a lane.
@@ -194,7 +200,10 @@ const std::vector<BlockCell>& BlockRenderer::render(const fli::Picture& picture)
       out[2] = static_cast<std::uint32_t>((b + count / 2) / count);
     }
   }
+}
 
+void BlockRenderer::updateCells() {
+  const int quadrantColumns = 2 * columns_;
   for (int cy = 0; cy < rows_; ++cy) {
     for (int cx = 0; cx < columns_; ++cx) {
       // The quadrants in mask order: top left, top right, bottom left, bottom right.
@@ -224,7 +233,6 @@ const std::vector<BlockCell>& BlockRenderer::render(const fli::Picture& picture)
       if (redo) cells_[at] = splitCell(previous_[at], dithers ? thresholdAt(cx, cy) : 0);
     }
   }
-  return cells_;
 }
 
 }  // namespace movirak::quickfli

@@ -43,6 +43,10 @@ class BlockRenderer {
     friend bool operator==(const ChannelSums&, const ChannelSums&) = default;
   };
   void fitTo(int width, int height);
+  // The mean colour of the pixels under each quadrant, into quadrants_.
+  void averageQuadrants(const fli::Picture& picture);
+  // Each cell whose quadrants, or whose neighbours', changed, split anew.
+  void updateCells();
   // threshold dithers the cell's colours in fewer than true colours, where
   // quadrants of different terminal colours were merged into one.
   BlockCell splitCell(const std::array<ChannelSums, 4>& quadrants, int threshold) const;
