@@ -139,12 +139,48 @@ std::optional<NamedKey> rxvtArrow(char final) {
 // The kitty keyboard protocol's report of a key: its Unicode code and
 // modifiers (Caps Lock and Num Lock ignored), for the keys the legacy forms
 // left ambiguous.
+// The keypad's keys in the kitty protocol's private range, as the PC keys
+// they stand for, as xterm sends them.
+std::optional<NamedKey> kittyKeypadKey(int code) {
+  switch (code) {
+    case 57417: return NamedKey::left;
+    case 57418: return NamedKey::right;
+    case 57419: return NamedKey::up;
+    case 57420: return NamedKey::down;
+    case 57421: return NamedKey::pageUp;
+    case 57422: return NamedKey::pageDown;
+    case 57423: return NamedKey::home;
+    case 57424: return NamedKey::end;
+    case 57425: return NamedKey::insert;
+    case 57426: return NamedKey::del;
+    default: return std::nullopt;
+  }
+}
+
+// The keypad's Enter, digits and signs as the characters they type.
+int kittyKeypadCharacter(int code) {
+  constexpr int firstDigit = 57399;
+  if (code >= firstDigit && code <= firstDigit + 9) return '0' + (code - firstDigit);
+  switch (code) {
+    case 57409: return '.';
+    case 57410: return '/';
+    case 57411: return '*';
+    case 57412: return '-';
+    case 57413: return '+';
+    case 57414: return '\r';
+    case 57415: return '=';
+    default: return code;
+  }
+}
+
 std::optional<KeyString> kittyKey(int code, int modifierParameter, bool alt) {
-  constexpr int locks = 64 | 128;
+  constexpr int locks = 64 | 128;  // Caps Lock and Num Lock
   if (modifierParameter < 1 || modifierParameter > 256) return std::nullopt;
   Modifiers m = fromParameter(((modifierParameter - 1) & ~locks) + 1);
   if (m.unknown) return std::nullopt;
   m.alt = m.alt || alt;
+  if (auto key = kittyKeypadKey(code)) return namedKey(*key, m);
+  code = kittyKeypadCharacter(code);
   if (code <= 0 || code >= 0x80) return std::nullopt;
   const auto c = static_cast<unsigned char>(code);
   if (m.alt) {

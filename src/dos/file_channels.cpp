@@ -140,10 +140,27 @@ void FileChannels::createOwn(std::string_view name) {
   checkName(name, false);
   const std::string path(name);
   // Exclusive and never through a link: made here, or not at all.
-  const UniqueFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666));
-  if (fd) return;
+  UniqueFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666));
+  if (fd) {
+    // A umask without the owner's write bit would leave a file that the
+    // listing cannot be written into, nor then be deleted.
+    struct stat made {};
+    if (fstat(fd.get(), &made) == 0) {
+      if ((made.st_mode & (S_IRUSR | S_IWUSR)) != (S_IRUSR | S_IWUSR)) fchmod(fd.get(), (made.st_mode & 07777) | S_IRUSR | S_IWUSR);
+      const auto [folder, file] = splitPath(name);
+      made_.push_back({folder + "/" + file, made.st_dev, made.st_ino, std::move(fd)});
+    }
+    return;
+  }
   const int error = errno;
   if (error == EEXIST) {
+    struct stat there {};
+    if (lstat(path.c_str(), &there) == 0 && S_ISDIR(there.st_mode)) {
+      throw ServiceFailure(FailureCode::fileAlreadyExists, "a folder called \"" + path +
+                                                               "\" is here, and is left as it is; rename it "
+                                                               "(mv ./" + path + " ./" + path + ".old) or start in "
+                                                               "another folder");
+    }
     throw ServiceFailure(FailureCode::fileAlreadyExists, "a file called \"" + path +
                                                              "\" is already here, and is left as it is; remove it "
                                                              "(rm ./" + path + ") or start in another folder");
@@ -181,12 +198,20 @@ void FileChannels::deleteFiles(std::string_view name) {
     struct stat st {};
     if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     if (isOpen(st.st_dev, st.st_ino)) fail(FailureCode::fileAlreadyOpen);
+    // A file of ours put in another's place: that one is not ours to delete.
+    for (const Made& own : made_) {
+      if (own.path == path && (own.device != st.st_dev || own.inode != st.st_ino)) {
+        throw ServiceFailure(FailureCode::pathFileAccessError,
+                             "\"" + match + "\" is no longer the listing this program made, and is left as it is");
+      }
+    }
     if (!(st.st_mode & S_IWUSR)) fail(FailureCode::pathFileAccessError);
     paths.push_back(path);
   }
   if (paths.empty()) fail(FailureCode::fileNotFound);
   for (const std::string& path : paths) {
     if (unlink(path.c_str()) != 0) fail(FailureCode::pathFileAccessError);
+    std::erase_if(made_, [&](const Made& own) { return own.path == path; });
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <new>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -130,6 +131,9 @@ int run(quickfli::PlayerCommand& command) {
   } catch (const TerminationRequested& request) {
     std::signal(request.signal, SIG_DFL);
     std::raise(request.signal);
+  } catch (const std::bad_alloc&) {
+    quickfli::reportProblem(requested, "not enough memory", playing);
+    return damagedOrMissing;
   } catch (const std::exception& error) {
     quickfli::reportProblem(requested, error.what(), playing);
     return damagedOrMissing;

@@ -65,7 +65,10 @@ TEST(KeyDecoder, SequencesOfEveryTerminalGiveThePcKeys) {
       // as the PC has them, Caps Lock and Num Lock ignored.
       {"\x1b[27u", {"\x1b"}}, {"\x1b[27;65u", {"\x1b"}}, {"\x1b[13u", {"\r"}}, {"\x1b[127u", {"\b"}},
       {"\x1b[99;5u", {"\x03"}}, {"\x1b[122;5u", {"\x1a"}}, {"\x1b[120;3u", {nul(45)}},
-      {"\x1b[9;2u", {nul(15)}}, {"\x1b[32;5u", {nul(3)}}, {"\x1b[97;9u", {}}, {"\x1b[57399u", {}},
+      {"\x1b[9;2u", {nul(15)}}, {"\x1b[32;5u", {nul(3)}}, {"\x1b[97;9u", {}}, {"\x1b[57344u", {}},
+      // Its keypad keys are the PC keys they stand for, Num Lock or not.
+      {"\x1b[57414u", {"\r"}}, {"\x1b[57419u", {nul(72)}}, {"\x1b[57420;129u", {nul(80)}},
+      {"\x1b[57423u", {nul(71)}}, {"\x1b[57424u", {nul(79)}}, {"\x1b[57417;5u", {nul(115)}}, {"\x1b[57399u", {"0"}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(decode({c.bytes}), c.keys) << ::testing::PrintToString(std::string(c.bytes));

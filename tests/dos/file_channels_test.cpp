@@ -138,5 +138,45 @@ TEST(FileChannels, CreateOwnMakesAnEmptyFileAndTouchesNoOtherOne) {
   EXPECT_FALSE(fs::exists(dir.path() / "elsewhere"));
 }
 
+// Whatever the umask, the file made is its owner's to write and delete.
+TEST(FileChannels, WhatCreateOwnMakesItsOwnerCanWriteWhateverTheUmask) {
+  TempDir dir;
+  FileChannels files;
+  const mode_t previous = umask(0277);
+  files.createOwn(dir.file("~"));
+  umask(previous);
+  struct stat made {};
+  ASSERT_EQ(stat(dir.file("~").c_str(), &made), 0);
+  EXPECT_EQ(made.st_mode & 0700, 0600u);
+  EXPECT_EQ(failureOf([&] { files.deleteFiles(dir.file("~")); }), std::nullopt);
+  EXPECT_FALSE(fs::exists(dir.path() / "~"));
+}
+
+// A file put in the place of the one made is not deleted in its stead.
+TEST(FileChannels, OnlyTheFileItMadeIsDeleted) {
+  TempDir dir;
+  FileChannels files;
+  files.createOwn(dir.file("~"));
+  fs::remove(dir.path() / "~");
+  dir.write("~", "someone else's");
+  try {
+    files.deleteFiles(dir.file("~"));
+    ADD_FAILURE() << "deleted";
+  } catch (const ServiceFailure& failure) {
+    EXPECT_EQ(failure.code(), FailureCode::pathFileAccessError);
+    EXPECT_NE(std::string(failure.what()).find("is no longer the listing this program made"), std::string::npos);
+  }
+  EXPECT_EQ(dir.read("~"), "someone else's");
+  // A folder called "~" is named as a folder.
+  fs::remove(dir.path() / "~");
+  fs::create_directory(dir.path() / "~");
+  try {
+    files.createOwn(dir.file("~"));
+    ADD_FAILURE() << "made";
+  } catch (const ServiceFailure& failure) {
+    EXPECT_NE(std::string(failure.what()).find("a folder called"), std::string::npos) << failure.what();
+  }
+}
+
 }  // namespace
 }  // namespace movirak

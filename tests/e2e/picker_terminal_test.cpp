@@ -464,6 +464,24 @@ TEST(PickerTerminal, AHardLinkPlantedBeforeTheListingIsNeverWrittenThrough) {
   EXPECT_EQ(session.tools.read("precious"), "keep me");
 }
 
+// A umask that takes the owner's write bit away still lets the listing be
+// written, read and deleted, so that the next run is not stopped by it.
+TEST(PickerTerminal, AUmaskWithoutTheOwnersWriteBitLeavesNoTilde) {
+  PickerSession session;
+  session.addFiles({"ONE.FLI", "TWO.FLI"});
+  LaunchOptions options;
+  options.program = "/bin/sh";
+  options.arguments = {"-c", "umask 0277; exec \"$0\"", testing::binDir + "/movirak"};
+  options.workingDirectory = session.animations.path().string();
+  session.process = std::make_unique<PtyProcess>(options);
+  PtyProcess& p = *session.process;
+  ASSERT_TRUE(p.waitUntil(menuShown)) << dump(p.screen());
+  EXPECT_EQ(p.screen().rowText(3).substr(0, 17), "ONE           TWO");
+  EXPECT_FALSE(fs::exists(session.animations.path() / "~"));
+  p.send("\x1b");
+  ASSERT_TRUE(p.waitExit().has_value());
+}
+
 TEST(PickerTerminal, ExistingTildeIsLeftAloneAndTheListingNeverRuns) {
   PickerSession session;
   session.addFiles({"ONE.FLI"});
