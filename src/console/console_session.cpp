@@ -188,8 +188,13 @@ void ConsoleSession::handleSignals(const signal_bridge::Arrivals& arrivals) {
 void ConsoleSession::askTheTerminal() {
   if (asked_) return;
   asked_ = true;
+  // The screen as it stands goes out first: a terminal that never answers
+  // holds nothing back.
+  present();
   const TerminalSession::Asked asked =
       session_.ask(keyboardQueries(), std::chrono::milliseconds(100), isLastAnswer);
+  // The direct-colour question set a colour and reset it.
+  painter_.coloursReset();
   TerminalAnswers answers;
   for (const TerminalReply& reply : asked.replies) takeAnswer(answers, reply);
   // Disambiguated keys, pushed on the terminal's own stack and popped on every way out.

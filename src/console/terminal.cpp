@@ -32,7 +32,7 @@ Terminal::Terminal(int inputFd, int outputFd)
 
 Terminal::~Terminal() { restoreMode(); }
 
-bool Terminal::enterRawMode() {
+bool Terminal::enterRawMode(bool dropTypedKeys) {
   if (!inputIsTerminal_ || raw_) return true;
   termios raw = original_;
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | ISIG | IEXTEN);
@@ -42,7 +42,7 @@ bool Terminal::enterRawMode() {
   raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  if (tcsetattr(inputFd_, TCSAFLUSH, &raw) != 0) return false;
+  if (tcsetattr(inputFd_, dropTypedKeys ? TCSAFLUSH : TCSANOW, &raw) != 0) return false;
   raw_ = true;
   return true;
 }

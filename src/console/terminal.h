@@ -26,8 +26,9 @@ class Terminal {
   const termios* originalSettings() const { return inputIsTerminal_ ? &original_ : nullptr; }
 
   // No echo, no line editing, no signals from keys, no CR to NL, no output
-  // processing. False when the input is a terminal that refuses the change.
-  bool enterRawMode();
+  // processing. Keys typed before it are kept unless dropTypedKeys. False
+  // when the input is a terminal that refuses the change.
+  bool enterRawMode(bool dropTypedKeys = false);
   void restoreMode();
 
   struct Size {

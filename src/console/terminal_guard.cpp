@@ -26,9 +26,11 @@ int TerminalGuard::watchSignals() {
   return signal_bridge::install();
 }
 
-void TerminalGuard::apply(const Change& change) {
+void TerminalGuard::apply(const Change& change, bool again) {
   if (change.rawMode) {
-    if (!terminal_.enterRawMode()) {
+    // Keys typed ahead of the program are its own; those typed while
+    // another had the terminal were that one's.
+    if (!terminal_.enterRawMode(again)) {
       throw std::runtime_error(std::string("cannot set the terminal's mode: ") + std::strerror(errno));
     }
   } else {
@@ -46,7 +48,7 @@ void TerminalGuard::undo(const Change& change) {
 
 void TerminalGuard::enterRawMode() {
   const Change change{true, {}, {}};
-  apply(change);
+  apply(change, false);
   changes_.push_back(change);
   prepareCrashRestore();
 }
@@ -55,7 +57,7 @@ void TerminalGuard::setMode(std::string_view enter, std::string_view leave) {
   // The undo is known before the change reaches the terminal.
   changes_.push_back(Change{false, std::string(enter), std::string(leave)});
   prepareCrashRestore();
-  apply(changes_.back());
+  apply(changes_.back(), false);
 }
 
 void TerminalGuard::suspend() {
@@ -70,7 +72,7 @@ void TerminalGuard::suspend() {
 void TerminalGuard::resume() {
   if (!suspended_) return;
   suspended_ = false;
-  for (const Change& change : changes_) apply(change);
+  for (const Change& change : changes_) apply(change, true);
 }
 
 void TerminalGuard::release() {

@@ -51,7 +51,8 @@ class TerminalGuard {
     bool rawMode;
     std::string enter, leave;
   };
-  void apply(const Change& change);
+  // again: made anew after a suspend().
+  void apply(const Change& change, bool again);
   void undo(const Change& change);
   void prepareCrashRestore();
 

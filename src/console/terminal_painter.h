@@ -36,6 +36,9 @@ class TerminalPainter {
   static std::string_view handBackSequence();
   // The terminal was handed back: its colours are the default and its cursor shows.
   void handedBack();
+  // Something else set the terminal's colours (a question that tried one):
+  // the next cell sets its own.
+  void coloursReset() { pen_ = Pen{}; }
   // The terminal said it shows 24-bit colour: the VGA colours go out exact
   // from now on, every cell painted again.
   void useDirectColour();

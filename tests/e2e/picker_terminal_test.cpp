@@ -85,7 +85,7 @@ void expectEndedCleanly(const PickerSession& session, int cursorRow) {
   if (cursorRow != 0) {
     EXPECT_EQ(s.cursorRow(), cursorRow);
   }
-  EXPECT_EQ(s.cursorColumn(), 1);
+  EXPECT_EQ(s.cursorColumn(), 1) << dump(s);
   expectCooked(session);
 }
 
@@ -661,11 +661,30 @@ TEST(PickerTerminal, TheVgaColoursWhereTheTerminalSaysItHasThem) {
     ASSERT_TRUE(p.waitUntil([&](EmulatedTerminal&) { return (seen += p.takeOutput()).find("\x1b[c") != std::string::npos; }));
     EXPECT_NE(seen.find("\x1bP$qm\x1b\\"), std::string::npos) << "asked";
     p.send(std::string(direct ? "\x1bP1$r0;48:2::1:2:3m\x1b\\" : "\x1bP0$r\x1b\\") + "\x1b[?62;22c");
-    ASSERT_TRUE(p.waitUntil(menuShown)) << dump(p.screen());
-    EXPECT_EQ(p.screen().exactColour(25, 80, false), direct ? 0x0000AA : 0x1000000 + 4) << "the menu's blue";
+    // The menu was drawn before the question; an answer of 24-bit colour draws it again.
+    const long blue = direct ? 0x0000AA : 0x1000000 + 4;
+    ASSERT_TRUE(p.waitUntil([&](EmulatedTerminal& s) { return menuShown(s) && s.exactColour(25, 80, false) == blue; }))
+        << "the menu's blue: " << p.screen().exactColour(25, 80, false);
     p.send("\x1b");
     expectEndedCleanly(session, 0);
   }
+}
+
+// A terminal that never answers holds nothing back: the menu goes out
+// before the picker asks its questions.
+TEST(PickerTerminal, TheMenuIsDrawnBeforeTheTerminalIsAsked) {
+  PickerSession session;
+  session.addFiles({"ONE.FLI", "TWO.FLI"});
+  LaunchOptions options;
+  options.environment["COMSPEC"] = session.recordingComspec();
+  options.answersDeviceAttributes = false;
+  PtyProcess& p = session.start(options);
+  std::string seen;
+  ASSERT_TRUE(p.waitUntil([&](EmulatedTerminal&) { return (seen += p.takeOutput()).find("\x1b[c") != std::string::npos; }));
+  EXPECT_LT(seen.find("TWO"), seen.find("\x1b[c")) << "the names before the question";
+  ASSERT_TRUE(p.waitUntil(menuShown)) << dump(p.screen());
+  p.send("\x1b");
+  expectEndedCleanly(session, 0);
 }
 
 TEST(PickerTerminal, CtrlCIsAKeyNotASignal) {

@@ -698,6 +698,25 @@ TEST(PlayerTerminal, TerminationSignalRestoresTheTerminal) {
   }
 }
 
+// A key typed before the player starts is its own: a q typed ahead, still
+// in the terminal's line when it takes raw keys, ends it.
+TEST(PlayerTerminal, AKeyTypedAheadIsKept) {
+  TempDir dir;
+  dir.write("CYCLE.FLI", fli::encodeFli(demo::colourCycle(), 4));
+  LaunchOptions options;
+  options.program = "/bin/sh";
+  // The player starts only once the q has been echoed: it waits in the line.
+  options.arguments = {"-c", "while [ ! -e typed ]; do sleep 0.01; done; exec \"$0\" CYCLE.FLI", player};
+  options.workingDirectory = dir.path().string();
+  PtyProcess p(options);
+  p.send("q");
+  ASSERT_TRUE(p.waitUntil([](EmulatedTerminal& s) { return s.rowText(1).rfind("q", 0) == 0; })) << dump(p.screen());
+  dir.write("typed", "");
+  const auto status = p.waitExit(std::chrono::seconds(5));
+  ASSERT_TRUE(status.has_value()) << "the q typed ahead was thrown away";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+}
+
 TEST(PlayerTerminal, InputThatRunsOutPlaysOnePassAndEnds) {
   TempDir dir;
   std::vector<fli::Picture> frames = demo::bouncingBall();

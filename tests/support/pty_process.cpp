@@ -161,7 +161,8 @@ bool PtyProcess::pump(std::chrono::milliseconds timeout) {
     std::vector<std::pair<std::size_t, std::string_view>> answers;
     const auto answer = [&](std::string_view query, std::string_view reply) {
       for (std::size_t at = seen.find(query); at != std::string::npos; at = seen.find(query, at + 1)) {
-        answers.emplace_back(at, reply);
+        // A question wholly in the bytes kept from the last read was answered then.
+        if (at + query.size() > tail_.size()) answers.emplace_back(at, reply);
       }
     };
     if (answersKittyGraphics_) answer("\x1b_Gi=31,", "\x1b_Gi=31;OK\x1b\\");
