@@ -60,6 +60,7 @@ void ConsoleSession::finish() {
   if (finished_) return;
   finished_ = true;
   presentWithCursor();
+  session_.settleOwedAnswers();
   session_.guard().release();
   painter_.handedBack();
 }
@@ -68,6 +69,8 @@ void ConsoleSession::handOver() {
   signal_bridge::leaveTypedInterruptsToTheCommand(true);
   job_control::adoptOrphans();
   presentWithCursor();
+  // A late answer to the menu's question is not the command's to read.
+  session_.settleOwedAnswers();
   session_.guard().suspend();
   painter_.handedBack();
 }

@@ -27,11 +27,34 @@ bool isReport(std::string_view parameters, char final) {
 
 void KeyDecoder::feed(std::string_view bytes) {
   held_.append(bytes);
-  while (!held_.empty() && parseHeld() == Parse::done) {
+  while (!held_.empty() && (skippingString_ ? skipString() : parseHeld()) == Parse::done) {
   }
 }
 
+KeyDecoder::Parse KeyDecoder::skipString() {
+  for (std::size_t i = 0; i < held_.size(); ++i) {
+    const char c = held_[i];
+    if (c == '\x07' || (c == escape && i + 1 < held_.size() && held_[i + 1] == '\\')) {
+      skippingString_ = false;
+      consume(c == escape ? i + 2 : i + 1);
+      return Parse::done;
+    }
+    // An Esc that opens no terminator breaks the string off, as below.
+    if (c == escape && i + 1 < held_.size()) {
+      skippingString_ = false;
+      consume(i);
+      return Parse::done;
+    }
+  }
+  // Nothing of it is kept but an Esc that may start its terminator.
+  consume(!held_.empty() && held_.back() == escape ? held_.size() - 1 : held_.size());
+  return Parse::incomplete;
+}
+
 void KeyDecoder::expire() {
+  // A string whose end never came ends with the pause after it: what is
+  // typed next is a key again.
+  skippingString_ = false;
   if (held_.empty()) return;
   if (held_[0] == escape) {
     if (held_.size() == 1 || held_[1] == escape) {
@@ -108,6 +131,8 @@ KeyDecoder::Parse KeyDecoder::parseCsi(std::size_t at, bool alt) {
   if (sequence.state == Sequence::incomplete) return Parse::incomplete;
   const std::string_view parameters = std::string_view(held_).substr(at, sequence.end - at);
   if (sequence.state == Sequence::complete && isReport(parameters, held_[sequence.end])) {
+    // No terminal sends Alt with a report: an Esc before it was typed.
+    if (alt) emit(ordinaryKey(27));
     replies_.push_back({'[', std::string(held_.substr(at, sequence.end + 1 - at))});
   } else if (sequence.state == Sequence::complete && !sequence.intermediates) {
     if (auto key = decodeCsi(parameters, held_[sequence.end], alt)) emit(*key);
@@ -138,10 +163,16 @@ KeyDecoder::Parse KeyDecoder::parseString(std::size_t at, char kind) {
       return Parse::done;
     }
     if (c == escape && i + 1 == held_.size()) return Parse::incomplete;
-    // Another Esc breaks the string off, as does one that never ends: it
-    // is dropped, and what broke it is read afresh.
-    if (c == escape || i - at > longestString) {
+    // Another Esc breaks the string off: it is dropped, and what broke it
+    // is read afresh.
+    if (c == escape) {
       consume(i);
+      return Parse::done;
+    }
+    // Longer than any answer to our questions: dropped to its end, however far.
+    if (i - at > longestString) {
+      consume(i);
+      skippingString_ = true;
       return Parse::done;
     }
   }
@@ -158,8 +189,10 @@ KeyDecoder::Sequence KeyDecoder::scanSequence(std::size_t at, bool csi) const {
     if (parameter && !intermediates) continue;
     // rxvt's Shift keys end in "$"; in a report it is an intermediate byte.
     if (csi && c == '$' && !intermediates && i > at && !marked) return {Sequence::complete, i, false};
-    if (csi && c >= 0x20 && c <= 0x2f) {
-      intermediates = true;
+    // Whatever parameter and intermediate bytes stand between, by ECMA-48's
+    // classes, the sequence runs to its final byte ("6;-5;3t").
+    if (csi && c >= 0x20 && c <= 0x3f) {
+      intermediates = intermediates || c <= 0x2f;
       continue;
     }
     if (c >= 0x40 && c <= 0x7e) return {Sequence::complete, i, intermediates};

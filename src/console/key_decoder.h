@@ -26,7 +26,7 @@ class KeyDecoder {
   // Settles what is pending: a lone Esc becomes Esc, Esc plus one byte an Alt key.
   void expire();
   // True while the bytes held could still grow into a longer sequence.
-  bool pending() const { return !held_.empty(); }
+  bool pending() const { return !held_.empty() || skippingString_; }
   bool hasKey() const { return !keys_.empty(); }
   KeyString takeKey();
   // The terminal's answers, apart from the keys, in the order they came.
@@ -48,11 +48,14 @@ class KeyDecoder {
   Parse parseCsi(std::size_t at, bool alt);
   Parse parseSs3(std::size_t at, bool alt);
   Parse parseString(std::size_t at, char kind);
+  Parse skipString();
   Parse parseUtf8();
   void consume(std::size_t count) { held_.erase(0, count); }
   void emit(const KeyString& key);
 
   std::string held_;
+  // Inside a control string too long to keep: bytes are dropped up to its end.
+  bool skippingString_ = false;
   std::deque<KeyString> keys_;
   std::deque<TerminalReply> replies_;
 };

@@ -37,6 +37,18 @@ TerminalSession::TerminalSession(int inputFd, int outputFd)
   guard_.enterRawMode();
 }
 
+TerminalSession::~TerminalSession() { settleOwedAnswers(); }
+
+void TerminalSession::settleOwedAnswers() {
+  while (owedUntil_ && !inputEnded_ && Clock::now() < *owedUntil_) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*owedUntil_ - Clock::now());
+    pollfd fd{terminal().inputFd(), POLLIN, 0};
+    if (poll(&fd, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0))) <= 0) break;
+    readInput();
+  }
+  owedUntil_.reset();
+}
+
 KeyString TerminalSession::takeKey() {
   if (!pipedKeys_.empty()) {
     KeyString key = std::move(pipedKeys_.front());
@@ -56,8 +68,9 @@ TerminalSession::Asked TerminalSession::ask(std::string_view queries, std::chron
   if (!terminal().inputIsTerminal() || inputEnded_) return asked;
   collecting_ = true;
   terminal().write(queries);
-  const auto deadline = Clock::now() + bound;
-  bool done = false;
+  const auto asked_at = Clock::now();
+  const auto deadline = asked_at + bound;
+  bool done = false, answered = false;
   while (!done) {
     const signal_bridge::Arrivals arrivals = waitFor(deadline, true);
     asked.signals.resized = asked.signals.resized || arrivals.resized;
@@ -66,11 +79,14 @@ TerminalSession::Asked TerminalSession::ask(std::string_view queries, std::chron
     if (arrivals.terminateSignal != 0) asked.signals.terminateSignal = arrivals.terminateSignal;
     while (decoder_.hasReply()) {
       asked.replies.push_back(decoder_.takeReply());
-      done = done || last(asked.replies.back());
+      answered = answered || last(asked.replies.back());
+      done = done || answered;
     }
     done = done || asked.signals.terminateSignal != 0 || inputEnded_ || Clock::now() >= deadline;
   }
   collecting_ = false;
+  lastAnswer_ = last;
+  if (!answered && !inputEnded_) owedUntil_ = asked_at + lateAnswerBound;
   return asked;
 }
 
@@ -79,7 +95,9 @@ signal_bridge::Arrivals TerminalSession::waitFor(std::optional<Clock::time_point
     auto until = deadline;
     // While a question is open, a reply may come in pieces: no Esc delay cuts it off.
     if (!forReplies && decoder_.pending() && !decoder_.hasKey()) {
-      const auto settled = lastByte_ + escapeDelay_;
+      // A lone Esc may be the start of an answer still owed: it waits for that.
+      if (owedUntil_ && Clock::now() >= *owedUntil_) owedUntil_.reset();
+      const auto settled = std::max(lastByte_ + escapeDelay_, owedUntil_.value_or(Clock::time_point{}));
       if (Clock::now() >= settled) decoder_.expire();
       if (!until || settled < *until) until = settled;
     }
@@ -127,7 +145,10 @@ void TerminalSession::readInput() {
       decoder_.feed(std::string_view(buffer_.data(), static_cast<std::size_t>(n)));
       lastByte_ = Clock::now();
       // An answer that comes after its question closed is nobody's key.
-      while (!collecting_ && decoder_.hasReply()) decoder_.takeReply();
+      while (!collecting_ && decoder_.hasReply()) {
+        const TerminalReply reply = decoder_.takeReply();
+        if (owedUntil_ && lastAnswer_ && lastAnswer_(reply)) owedUntil_.reset();
+      }
     } else {
       pipedKeys_.push_back(ordinaryKey(static_cast<std::uint8_t>(buffer_[0])));
     }

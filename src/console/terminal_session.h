@@ -24,6 +24,10 @@ class TerminalSession {
   // Watches the signals, then takes raw keys; std::runtime_error when
   // either cannot be had, with the terminal left as it was.
   TerminalSession(int inputFd, int outputFd);
+  // Waits for an answer still owed (settleOwedAnswers) before the guard gives the terminal back.
+  ~TerminalSession();
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
 
   TerminalGuard& guard() { return guard_; }
   Terminal& terminal() { return guard_.terminal(); }
@@ -45,6 +49,12 @@ class TerminalSession {
     signal_bridge::Arrivals signals;  // what came while it waited
   };
   Asked ask(std::string_view queries, std::chrono::milliseconds bound, bool (*last)(const TerminalReply&));
+  // An answer that was still owed when ask() gave up may yet come, late (a
+  // slow link): until it has, or lateAnswerBound after the question, a lone
+  // Esc waits for it, and this waits for it before the terminal goes to
+  // another program, so that it reaches nobody as keys.
+  static constexpr std::chrono::milliseconds lateAnswerBound{500};
+  void settleOwedAnswers();
 
   bool hasKey() const { return decoder_.hasKey() || !pipedKeys_.empty(); }
   KeyString takeKey();
@@ -64,6 +74,8 @@ class TerminalSession {
   std::array<char, 256> buffer_{};
   bool inputEnded_ = false;
   bool collecting_ = false;  // replies are kept only while a question is open
+  bool (*lastAnswer_)(const TerminalReply&) = nullptr;
+  std::optional<Clock::time_point> owedUntil_;  // while the last answer may still come
 };
 
 }  // namespace movirak

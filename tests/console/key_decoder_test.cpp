@@ -162,15 +162,38 @@ TEST(KeyDecoder, RepliesAreNeverKeysHoweverTheyAreSplit) {
   }
 }
 
-// A string broken off by another Esc, or one that never ends, is dropped
-// without swallowing the keys after it; Esc P alone is still Alt-P.
+// A string broken off by another Esc is dropped without swallowing the
+// keys after it; one longer than any answer is dropped to its end, however
+// far, and nothing inside it is a key; Esc P alone is still Alt-P.
 TEST(KeyDecoder, BrokenAndEndlessStringsAreDropped) {
   EXPECT_EQ(decode({"\x1bPabc\x1b[Ax"}), (std::vector<KeyString>{nul(72), "x"}));
-  const std::vector<KeyString> afterEndless = decode({"\x1b_" + std::string(5000, 'a') + "x"});
-  ASSERT_FALSE(afterEndless.empty());
-  EXPECT_EQ(afterEndless.back(), "x");
-  EXPECT_LT(afterEndless.size(), 1000u) << "the first 4 KB are dropped as the string";
+  const std::string longString = "\x1b]" + std::string(3000, 'a') + "\r" + std::string(3000, 'b');
+  EXPECT_EQ(decode({longString + "\x1b\\x"}), (std::vector<KeyString>{"x"}));
+  EXPECT_EQ(decode({longString, std::string(5000, 'c') + "\x07x"}), (std::vector<KeyString>{"x"})) << "in pieces";
   EXPECT_EQ(decode({"\x1bP"}), (std::vector<KeyString>{nul(25)}));
+  // One that never ends gives the keyboard back at the pause after it.
+  KeyDecoder decoder;
+  decoder.feed(longString);
+  EXPECT_TRUE(decoder.pending());
+  decoder.expire();
+  decoder.feed("q");
+  ASSERT_TRUE(decoder.hasKey());
+  EXPECT_EQ(decoder.takeKey(), "q");
+}
+
+// Esc typed just before an answer arrives is still Esc; a report whose
+// parameters hold bytes a key never has is still one report.
+TEST(KeyDecoder, AnEscTypedBeforeAnAnswerAndOddReportsStayApart) {
+  KeyDecoder decoder;
+  decoder.feed("\x1b\x1b[?62;22c");
+  ASSERT_TRUE(decoder.hasKey());
+  EXPECT_EQ(decoder.takeKey(), "\x1b");
+  EXPECT_FALSE(decoder.hasKey());
+  ASSERT_TRUE(decoder.hasReply());
+  EXPECT_EQ(decoder.takeReply(), (TerminalReply{'[', "?62;22c"}));
+  decoder.feed("\x1b[6;-5;3t");
+  EXPECT_FALSE(decoder.hasKey()) << "no 5;3t read as keys";
+  EXPECT_TRUE(decoder.hasReply());
 }
 
 TEST(KeyDecoder, ManyKeysInOneRead) {

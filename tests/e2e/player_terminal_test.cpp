@@ -698,6 +698,45 @@ TEST(PlayerTerminal, TerminationSignalRestoresTheTerminal) {
   }
 }
 
+// A terminal that answers late (a slow link): an answer that comes in two
+// parts further apart than the Esc delay is still an answer, and one still
+// owed when the player ends is waited for, so that the shell never gets it.
+TEST(PlayerTerminal, ALateAnswerReachesNeitherTheKeysNorTheShell) {
+  TempDir dir;
+  dir.write("CYCLE.FLI", fli::encodeFli(demo::colourCycle(), 4));
+  LaunchOptions options;
+  options.program = "/bin/sh";
+  options.arguments = {"-c",
+                       "rm -f done; \"$0\" CYCLE.FLI; stty -icanon -echo min 0 time 3; "
+                       "dd bs=256 count=1 of=leak 2>/dev/null; touch done",
+                       player};
+  options.workingDirectory = dir.path().string();
+  options.answersDeviceAttributes = false;
+  for (const bool split : {true, false}) {
+    SCOPED_TRACE(split ? "an answer in two parts" : "an answer after q");
+    PtyProcess p(options);
+    ASSERT_TRUE(p.waitUntil(drawing)) << dump(p.screen());
+    const auto children = p.descendants();
+    ASSERT_EQ(children.size(), 1u);
+    if (split) {
+      // The device attributes in two parts, 100 ms apart.
+      p.send("\x1b[?62;");
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      p.send("22c");
+      p.waitUntil([](EmulatedTerminal&) { return false; }, std::chrono::milliseconds(100));
+      EXPECT_FALSE(testing::processEnded(children.front())) << "the answer was taken for keys";
+      p.send("q");
+    } else {
+      // q first, the answer only after it.
+      p.send("q");
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      p.send("\x1b[?62;22c");
+    }
+    ASSERT_TRUE(p.waitUntil([&](EmulatedTerminal&) { return std::filesystem::exists(dir.path() / "done"); }));
+    EXPECT_EQ(dir.read("leak"), "") << "the shell got what the terminal answered";
+  }
+}
+
 // A key typed before the player starts is its own: a q typed ahead, still
 // in the terminal's line when it takes raw keys, ends it.
 TEST(PlayerTerminal, AKeyTypedAheadIsKept) {
