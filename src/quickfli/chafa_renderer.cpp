@@ -2,6 +2,8 @@
 
 #include <chafa.h>
 
+#include <algorithm>
+
 extern char** environ;
 
 namespace movirak::quickfli {
@@ -32,9 +34,17 @@ void ChafaRenderer::place(const CellArea& area, int cellWidthPixels, int cellHei
   chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
   chafa_canvas_config_set_pixel_mode(
       config, protocol_ == Protocol::sixel ? CHAFA_PIXEL_MODE_SIXELS : CHAFA_PIXEL_MODE_ITERM2);
-  if (cellWidthPixels > 0 && cellHeightPixels > 0) {
-    chafa_canvas_config_set_cell_geometry(config, cellWidthPixels, cellHeightPixels);
-  }
+  // Cells of unknown size are taken as chafa's own guess, 10 x 20. The
+  // image is never more than 4096 pixels a side, however many cells the
+  // window has: past that the cells it is sized by shrink.
+  const int cellWidth = cellWidthPixels > 0 && cellHeightPixels > 0 ? cellWidthPixels : 10;
+  const int cellHeight = cellWidthPixels > 0 && cellHeightPixels > 0 ? cellHeightPixels : 20;
+  constexpr double largestSide = 4096;
+  const double wide = static_cast<double>(std::max(area.columns, 1)) * cellWidth;
+  const double high = static_cast<double>(std::max(area.rows, 1)) * cellHeight;
+  const double shrink = std::min({1.0, largestSide / wide, largestSide / high});
+  chafa_canvas_config_set_cell_geometry(config, std::max(1, static_cast<int>(cellWidth * shrink)),
+                                        std::max(1, static_cast<int>(cellHeight * shrink)));
   canvas_ = chafa_canvas_new(config);
   chafa_canvas_config_unref(config);
 }

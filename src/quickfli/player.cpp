@@ -160,7 +160,12 @@ class Playback {
     // The cell's pixels from the window size, else from the terminal's answer.
     int cellWidth = size.pixelWidth > 0 ? size.pixelWidth / size.columns : screen_.answers().cellWidth;
     int cellHeight = size.pixelHeight > 0 ? size.pixelHeight / size.rows : screen_.answers().cellHeight;
-    if (cellWidth <= 0 || cellHeight <= 0) cellWidth = cellHeight = 0;
+    // No font has cells of more than a few hundred pixels: a size past that
+    // is a wrong answer, and taken as none.
+    constexpr int largestCell = 256;
+    if (cellWidth <= 0 || cellHeight <= 0 || cellWidth > largestCell || cellHeight > largestCell) {
+      cellWidth = cellHeight = 0;
+    }
     const double cellAspect = cellWidth > 0 ? static_cast<double>(cellHeight) / cellWidth : 2.0;
     // The status line has the last row to itself. A sixel or iTerm2 picture
     // leaves the cursor on the line below it: one that reached the last row

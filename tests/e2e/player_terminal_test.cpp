@@ -737,6 +737,38 @@ TEST(PlayerTerminal, ALateAnswerReachesNeitherTheKeysNorTheShell) {
   }
 }
 
+// Cell sizes no font has, from the window or from the terminal's answer,
+// are taken as unknown: the picture is drawn at a sane size, and q ends it.
+TEST(PlayerTerminal, HugeCellsAreNoReasonToFail) {
+  TempDir dir;
+  dir.write("BALL.FLI", fli::encodeFli(demo::bouncingBall(), 2));
+  for (const std::string protocol : {"sixel", "iterm2"}) {
+    SCOPED_TRACE(protocol);
+    LaunchOptions options;
+    options.program = player;
+    options.arguments = {"-p", protocol, "BALL.FLI"};
+    options.workingDirectory = dir.path().string();
+    options.cellWidth = 819;  // a window 65,520 pixels wide
+    options.cellHeight = 2621;
+    PtyProcess p(options);
+    ASSERT_TRUE(p.waitUntil([](EmulatedTerminal& s) { return s.altScreen(); })) << dump(p.screen());
+    std::string drawn;
+    ASSERT_TRUE(p.waitUntil([&](EmulatedTerminal&) { return (drawn += p.takeOutput()).find("\x1b[?2026l") != std::string::npos; }));
+    p.send("q");
+    expectRestored(p, 0);
+  }
+  for (const std::string answer : {"\x1b[6;4000;2000t", "\x1b[6;2147483647;2147483647t"}) {
+    SCOPED_TRACE(answer.substr(1));
+    auto p = startPlayer(dir, {"-p", "sixel", "BALL.FLI"}, {}, false);
+    std::string seen;
+    ASSERT_TRUE(p->waitUntil([&](EmulatedTerminal&) { return (seen += p->takeOutput()).find("\x1b[c") != std::string::npos; }));
+    p->send(answer + "\x1b[?62;4;22c");
+    ASSERT_TRUE(p->waitUntil([&](EmulatedTerminal&) { return (seen += p->takeOutput()).find("\x1b[?2026l") != std::string::npos; }));
+    p->send("q");
+    expectRestored(*p, 0);
+  }
+}
+
 // A key typed before the player starts is its own: a q typed ahead, still
 // in the terminal's line when it takes raw keys, ends it.
 TEST(PlayerTerminal, AKeyTypedAheadIsKept) {
