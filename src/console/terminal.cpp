@@ -5,19 +5,32 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <string>
 
 namespace movirak {
 
 namespace {
 
-// The same terminal on a descriptor of its own, or -1.
+// The same terminal on a descriptor of its own, or -1: by its name, or,
+// where that cannot be seen (a container without the terminal's device),
+// through the descriptor's own link in /proc.
 int openWithoutBlocking(int fd) {
+  constexpr int flags = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
   char name[PATH_MAX];
-  if (ttyname_r(fd, name, sizeof name) != 0) return -1;
-  return open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (ttyname_r(fd, name, sizeof name) == 0) {
+    if (const int own = open(name, flags); own >= 0) return own;
+  }
+  if (!isatty(fd)) return -1;
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  return open(link.c_str(), flags);
 }
+
+// On a descriptor shared with others, which blocks, no more is written at
+// once than a terminal with room always takes.
+constexpr std::size_t sharedWrite = 256;
 
 // How much of the queue is kept once sent before it is moved down.
 constexpr std::size_t sentKept = 1 << 16;
@@ -69,16 +82,21 @@ void Terminal::write(std::string_view bytes) {
 
 void Terminal::sendPending() {
   while (outputPending() && !broken_) {
-    const ssize_t n = ::write(sendingFd_, pending_.data() + sent_, pending_.size() - sent_);
+    std::size_t most = pending_.size() - sent_;
+    if (!ownSendingFd_) {
+      // The shared descriptor blocks: written to only when the terminal has
+      // room, a little at a time, so that a stalled terminal never holds us.
+      pollfd room{sendingFd_, POLLOUT, 0};
+      if (poll(&room, 1, 0) <= 0 || !(room.revents & POLLOUT)) break;
+      most = std::min(most, sharedWrite);
+    }
+    const ssize_t n = ::write(sendingFd_, pending_.data() + sent_, most);
     if (n > 0) {
       sent_ += static_cast<std::size_t>(n);
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (ownSendingFd_) break;
-      // Someone else made the shared descriptor non-blocking: wait for room.
-      pollfd room{sendingFd_, POLLOUT, 0};
-      poll(&room, 1, -1);
+      break;
     } else {
       broken_ = true;
     }

@@ -109,6 +109,28 @@ TEST(StalledTerminal, ThePlayerEndsOnAKeyOrASignalAndPutsTheTerminalBack) {
   }
 }
 
+// Where the terminal's device cannot be seen by name (a container; here
+// /dev/pts covered in a mount namespace of its own), the player still never
+// waits on a stalled terminal.
+TEST(StalledTerminal, WithoutTheTerminalsNameAKeyOrASignalStillEndsThePlayer) {
+  const auto probe = testing::runProcess("/usr/bin/unshare", {"-m", "sh", "-c", "mount -t tmpfs none /dev/pts"}, "/",
+                                         {{"PATH", "/usr/bin:/bin"}});
+  if (probe.exitCode != 0) GTEST_SKIP() << "no mount namespace to hide /dev/pts in: " << probe.errors;
+  TempDir dir;
+  writeNoise(dir, "NOISE.FLC", 3);
+  for (const Ending& ending : endings) {
+    SCOPED_TRACE(ending.what);
+    LaunchOptions options = heavyTerminal("/usr/bin/unshare", {}, dir);
+    options.arguments = {"-m", "sh", "-c", "mount -t tmpfs none /dev/pts && exec \"$0\" NOISE.FLC",
+                         testing::binDir + "/quickfli"};
+    PtyProcess p(options);
+    ASSERT_TRUE(stalled(p));
+    ending.act(p);
+    expectEndedAs(p.waitExitUnread(), ending.signal);
+    expectPutBack(p);
+  }
+}
+
 // The picker passes the signal on and ends; a key ends the player, and the
 // menu comes back once the terminal reads again.
 TEST(StalledTerminal, ThePickerAndItsPlayerEndAndTheMenuComesBack) {
