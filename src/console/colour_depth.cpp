@@ -14,8 +14,4 @@ ColourDepth colourDepthFrom(const char* colorterm, const char* term, const char*
   return ColourDepth::indexed16;
 }
 
-ColourDepth colourDepthFromEnvironment() {
-  return colourDepthFrom(std::getenv("COLORTERM"), std::getenv("TERM"), std::getenv("TMUX"));
-}
-
 }  // namespace movirak

@@ -9,6 +9,5 @@ enum class ColourDepth { truecolor, indexed256, indexed16 };
 // the outer terminal's best itself; 256 when TERM names a 256-colour
 // terminal; else the 16 ANSI colours.
 ColourDepth colourDepthFrom(const char* colorterm, const char* term, const char* tmux = nullptr);
-ColourDepth colourDepthFromEnvironment();
 
 }  // namespace movirak

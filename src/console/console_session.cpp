@@ -16,6 +16,7 @@
 #include "base/job_control.h"
 #include "base/process.h"
 #include "base/unique_fd.h"
+#include "console/environment.h"
 #include "console/run_end.h"
 #include "console/signal_bridge.h"
 #include "console/terminal_answers.h"

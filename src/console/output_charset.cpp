@@ -1,9 +1,5 @@
 #include "console/output_charset.h"
 
-#include <langinfo.h>
-
-#include <clocale>
-#include <cstdlib>
 #include <string>
 
 #include "base/ascii.h"
@@ -48,12 +44,10 @@ OutputCharset outputCharsetNamed(std::string_view codeset) {
   return OutputCharset::ascii;
 }
 
-OutputCharset outputCharsetFromLocale() {
-  // Most environments name their set ("C.UTF-8", "en_GB.utf8", "C"): that is
-  // read at once, where loading the locale costs a start several files.
+std::optional<OutputCharset> outputCharsetFromNames(const char* lcAll, const char* lcCtype, const char* lang) {
   std::string_view name;
-  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    if (const char* value = std::getenv(variable); value && *value) {
+  for (const char* value : {lcAll, lcCtype, lang}) {
+    if (value && *value) {
       name = value;
       break;
     }
@@ -65,13 +59,7 @@ OutputCharset outputCharsetFromLocale() {
       return OutputCharset::utf8;
     }
   }
-  // Asked, then put back: nothing else in the programs depends on the locale.
-  const char* before = std::setlocale(LC_CTYPE, nullptr);
-  const std::string kept = before ? before : "C";
-  if (!std::setlocale(LC_CTYPE, "")) return OutputCharset::ascii;
-  const OutputCharset charset = outputCharsetNamed(nl_langinfo(CODESET));
-  std::setlocale(LC_CTYPE, kept.c_str());
-  return charset;
+  return std::nullopt;
 }
 
 NarrowGlyph narrowGlyph(std::uint8_t code, OutputCharset charset) {

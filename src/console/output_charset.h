@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace movirak {
@@ -10,9 +11,10 @@ namespace movirak {
 // ASCII only.
 enum class OutputCharset { utf8, latin1, ascii };
 
-// From the locale's character set (LC_ALL, LC_CTYPE, LANG), as every
-// terminal program reads them.
-OutputCharset outputCharsetFromLocale();
+// From the locale's names, the first of LC_ALL, LC_CTYPE and LANG that is
+// set and not empty (null: unset), where the name says it ("C.UTF-8",
+// "en_GB.utf8", "C"); nothing where only the locale loaded can tell.
+std::optional<OutputCharset> outputCharsetFromNames(const char* lcAll, const char* lcCtype, const char* lang);
 // The same from a codeset's name, as nl_langinfo(CODESET) gives it.
 OutputCharset outputCharsetNamed(std::string_view codeset);
 

@@ -41,10 +41,6 @@ bool withinMultiplexerFrom(const char* tmux, const char* sty, const char* term) 
   return (tmux && *tmux) || (sty && *sty) || name.starts_with("tmux") || name.starts_with("screen");
 }
 
-bool withinMultiplexerFromEnvironment() {
-  return withinMultiplexerFrom(std::getenv("TMUX"), std::getenv("STY"), std::getenv("TERM"));
-}
-
 std::string_view keyboardQueries() { return "\x1b[?u\x1b[48:2:1:2:3m\x1bP$qm\x1b\\\x1b[0m\x1b[c"; }
 
 bool isLastAnswer(const TerminalReply& reply) {

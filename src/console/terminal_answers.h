@@ -25,7 +25,6 @@ std::string_view terminalQueries(bool withinMultiplexer);
 
 // Whether TMUX, STY or TERM say the program runs within tmux or GNU screen.
 bool withinMultiplexerFrom(const char* tmux, const char* sty, const char* term);
-bool withinMultiplexerFromEnvironment();
 
 // The picker's questions: the kitty keyboard protocol's flags, direct
 // colour as above, then the primary device attributes.

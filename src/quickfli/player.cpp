@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "console/environment.h"
 #include "console/run_end.h"
 #include "console/signal_bridge.h"
 #include "console/terminal_answers.h"

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "console/environment.h"
 #include "console/output_charset.h"
 
 extern char** environ;

@@ -8,6 +8,26 @@
 namespace movirak {
 namespace {
 
+// LC_ALL before LC_CTYPE before LANG, the first set and not empty; a name
+// that does not say its set leaves it to the locale loaded.
+TEST(OutputCharset, TheFirstLocaleVariableSetDecides) {
+  const struct {
+    const char *all, *ctype, *lang;
+    std::optional<OutputCharset> charset;
+  } cases[] = {
+      {"C", "C.UTF-8", "C.UTF-8", OutputCharset::ascii},
+      {"", "en_GB.utf8", "C", OutputCharset::utf8},
+      {nullptr, nullptr, "POSIX", OutputCharset::ascii},
+      {nullptr, "", "de_DE.UTF-8@euro", OutputCharset::utf8},
+      {nullptr, nullptr, nullptr, OutputCharset::ascii},
+      {nullptr, "en_GB", "C.UTF-8", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(outputCharsetFromNames(c.all, c.ctype, c.lang), c.charset)
+        << (c.all ? c.all : "-") << " " << (c.ctype ? c.ctype : "-") << " " << (c.lang ? c.lang : "-");
+  }
+}
+
 TEST(OutputCharset, TheLocalesNamesAndEveryGlyphOutsideUtf8) {
   EXPECT_EQ(outputCharsetNamed("UTF-8"), OutputCharset::utf8);
   EXPECT_EQ(outputCharsetNamed("ISO-8859-1"), OutputCharset::latin1);

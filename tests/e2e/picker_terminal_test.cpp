@@ -687,6 +687,21 @@ TEST(PickerTerminal, TheMenuIsDrawnBeforeTheTerminalIsAsked) {
   expectEndedCleanly(session, 0);
 }
 
+// NO_COLOR set but empty asks for nothing: the menu keeps its colours.
+TEST(PickerTerminal, AnEmptyNoColorLeavesTheColours) {
+  PickerSession session;
+  session.addFiles({"ONE.FLI"});
+  LaunchOptions options;
+  options.environment["COMSPEC"] = session.recordingComspec();
+  options.environment["NO_COLOR"] = "";
+  PtyProcess& p = session.start(options);
+  ASSERT_TRUE(p.waitUntil(menuShown)) << dump(p.screen());
+  EXPECT_FALSE(p.screen().reverse(3, 1));
+  EXPECT_EQ(p.screen().background(3, 1), 4) << "the bar in its own colour";
+  p.send("\x1b");
+  expectEndedCleanly(session, 0);
+}
+
 TEST(PickerTerminal, CtrlCIsAKeyNotASignal) {
   PickerSession session;
   session.addFiles({"ONE.FLI", "TWO.FLI"});

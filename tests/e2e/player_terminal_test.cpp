@@ -769,6 +769,21 @@ TEST(PlayerTerminal, HugeCellsAreNoReasonToFail) {
   }
 }
 
+// A terminal that never answers costs the player no more than the question's
+// bound before its first frame.
+TEST(PlayerTerminal, ASilentTerminalHoldsTheFirstFrameOnlyBriefly) {
+  TempDir dir;
+  dir.write("BALL.FLI", fli::encodeFli(demo::bouncingBall(), 2));
+  auto p = startPlayer(dir, {"BALL.FLI"}, {}, false);
+  std::string seen;
+  ASSERT_TRUE(p->waitUntil([&](EmulatedTerminal&) { return (seen += p->takeOutput()).find("\x1b[c") != std::string::npos; }));
+  const auto asked = std::chrono::steady_clock::now();
+  ASSERT_TRUE(p->waitUntil(drawing)) << dump(p->screen());
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(600));
+  p->send("q");
+  expectRestored(*p, 0);
+}
+
 // A key typed before the player starts is its own: a q typed ahead, still
 // in the terminal's line when it takes raw keys, ends it.
 TEST(PlayerTerminal, AKeyTypedAheadIsKept) {

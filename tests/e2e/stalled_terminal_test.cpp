@@ -109,6 +109,26 @@ TEST(StalledTerminal, ThePlayerEndsOnAKeyOrASignalAndPutsTheTerminalBack) {
   }
 }
 
+// The way out on a stalled terminal throws away what it has not taken
+// (tcflush) and cancels the sequence cut short (CAN) before its own bytes:
+// once it reads again, it gets those and no more than the kernel had
+// already passed on, a few kilobytes, not the rest of the frame.
+TEST(StalledTerminal, TheWayOutThrowsTheStalledFrameAwayAndCancelsItsSequence) {
+  TempDir dir;
+  writeNoise(dir, "NOISE.FLC", 3);
+  PtyProcess p(heavyTerminal(testing::binDir + "/quickfli", {"NOISE.FLC"}, dir));
+  ASSERT_TRUE(stalled(p));
+  p.takeOutput();
+  p.send("q");
+  expectEndedAs(p.waitExitUnread(), 0);
+  ASSERT_TRUE(p.waitExit().has_value());
+  const std::string after = p.takeOutput();
+  EXPECT_LT(after.size(), 8192u) << "the frame the terminal had not taken still came";
+  const std::size_t cancel = after.find('\x18');
+  ASSERT_NE(cancel, std::string::npos) << "no CAN";
+  EXPECT_LT(cancel, after.find("\x1b[?1049l")) << "CAN before the way back";
+}
+
 // Where the terminal's device cannot be seen by name (a container; here
 // /dev/pts covered in a mount namespace of its own), the player still never
 // waits on a stalled terminal.
