@@ -196,11 +196,14 @@ void ConsoleSession::askTheTerminal() {
   // holds nothing back.
   present();
   const TerminalSession::Asked asked =
-      session_.ask(keyboardQueries(), std::chrono::milliseconds(100), isLastAnswer);
+      session_.ask(pickerQueries(), std::chrono::milliseconds(100), isLastAnswer);
   // The direct-colour question set a colour and reset it.
   painter_.coloursReset();
   TerminalAnswers answers;
+  answers.graphicsAsked = false;
   for (const TerminalReply& reply : asked.replies) takeAnswer(answers, reply);
+  // The player need not ask again what the terminal has told.
+  setenv(answersVariable, describeAnswers(answers).c_str(), 1);
   // Disambiguated keys, pushed on the terminal's own stack and popped on every way out.
   if (answers.kittyKeyboard) session_.guard().setMode("\x1b[>1u", "\x1b[<u");
   // A terminal that keeps 24-bit colour shows the VGA colours exactly.

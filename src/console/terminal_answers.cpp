@@ -41,7 +41,56 @@ bool withinMultiplexerFrom(const char* tmux, const char* sty, const char* term) 
   return (tmux && *tmux) || (sty && *sty) || name.starts_with("tmux") || name.starts_with("screen");
 }
 
-std::string_view keyboardQueries() { return "\x1b[?u\x1b[48:2:1:2:3m\x1bP$qm\x1b\\\x1b[0m\x1b[c"; }
+std::string pickerQueries() { return "\x1b[?u" + std::string(terminalQueries(true)); }
+
+std::string_view graphicsQueries() { return "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[c"; }
+
+std::string describeAnswers(const TerminalAnswers& answers) {
+  std::string line = answers.answered ? "answered" : "silent";
+  if (answers.sixel) line += " sixel";
+  if (answers.kittyGraphics) line += " kitty-graphics";
+  if (answers.directColour) line += " direct-colour";
+  if (answers.cellWidth > 0 && answers.cellHeight > 0) {
+    line += " cell=" + std::to_string(answers.cellWidth) + "x" + std::to_string(answers.cellHeight);
+  }
+  if (!answers.graphicsAsked) line += " graphics-unasked";
+  return line;
+}
+
+std::optional<TerminalAnswers> answersDescribed(std::string_view line) {
+  TerminalAnswers answers;
+  bool first = true;
+  while (!line.empty()) {
+    const std::size_t blank = line.find(' ');
+    const std::string_view word = line.substr(0, blank);
+    line = blank == std::string_view::npos ? std::string_view() : line.substr(blank + 1);
+    if (first) {
+      if (word != "answered" && word != "silent") return std::nullopt;
+      answers.answered = word == "answered";
+      first = false;
+    } else if (word == "sixel") {
+      answers.sixel = true;
+    } else if (word == "kitty-graphics") {
+      answers.kittyGraphics = true;
+    } else if (word == "direct-colour") {
+      answers.directColour = true;
+    } else if (word == "graphics-unasked") {
+      answers.graphicsAsked = false;
+    } else if (word.rfind("cell=", 0) == 0) {
+      const std::vector<int> size = numbersOf(word.substr(5));
+      const std::size_t x = word.find('x');
+      if (x == std::string_view::npos) return std::nullopt;
+      const std::vector<int> height = numbersOf(word.substr(x + 1));
+      if (size.empty() || height.size() != 1 || size[0] <= 0 || height[0] <= 0) return std::nullopt;
+      answers.cellWidth = size[0];
+      answers.cellHeight = height[0];
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (first) return std::nullopt;
+  return answers;
+}
 
 bool isLastAnswer(const TerminalReply& reply) {
   return reply.kind == '[' && reply.body.size() >= 2 && reply.body.front() == '?' && reply.body.back() == 'c';

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "console/key_decoder.h"
@@ -14,6 +16,7 @@ struct TerminalAnswers {
   bool directColour = false;   // an SGR of 24-bit colour was kept as such
   bool kittyKeyboard = false;  // its keyboard flags were reported: the protocol is there
   int cellWidth = 0, cellHeight = 0;  // in pixels; 0 when not said
+  bool graphicsAsked = true;   // false: the kitty graphics question was left out
 };
 
 // The questions, in one write: kitty graphics, direct colour (DECRQSS of a
@@ -26,9 +29,18 @@ std::string_view terminalQueries(bool withinMultiplexer);
 // Whether TMUX, STY or TERM say the program runs within tmux or GNU screen.
 bool withinMultiplexerFrom(const char* tmux, const char* sty, const char* term);
 
-// The picker's questions: the kitty keyboard protocol's flags, direct
-// colour as above, then the primary device attributes.
-std::string_view keyboardQueries();
+// The picker's questions: the kitty keyboard protocol's flags, then those of
+// terminalQueries() that no terminal shows as text, so that what it learns
+// can be passed on to the player: all but the kitty graphics question, which
+// the player asks, with the device attributes, only of a terminal that answers.
+std::string pickerQueries();
+std::string_view graphicsQueries();
+
+// The answers as one line for the commands the picker runs, and read back;
+// nothing from a line that is not one (the user's own, say).
+inline constexpr const char* answersVariable = "QUICKFLI_TERMINAL";
+std::string describeAnswers(const TerminalAnswers& answers);
+std::optional<TerminalAnswers> answersDescribed(std::string_view line);
 
 // True for the answer that comes last, the primary device attributes.
 bool isLastAnswer(const TerminalReply& reply);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 #include "console/environment.h"
@@ -38,8 +39,18 @@ class PlayerTerminal {
     // terminal that has none (or ignores it) keeps no picture under the
     // prompt, and one that has it loses nothing.
     guard().setMode("\x1b[0m\x1b[2J", "\x1b[?2026l\x1b[0m\x1b[2J\x1b[H");
-    // What the terminal can show, from itself, within a bound a silent one costs.
-    asked_ = session_.ask(terminalQueries(withinMultiplexerFromEnvironment()), std::chrono::milliseconds(100),
+    // What the terminal can show: as the picker that runs it learned it,
+    // at no cost; else from the terminal, within a bound a silent one costs.
+    const char* told = std::getenv(answersVariable);
+    const auto passed = told ? answersDescribed(told) : std::nullopt;
+    const bool multiplexed = withinMultiplexerFromEnvironment();
+    if (passed && (!passed->answered || passed->graphicsAsked || multiplexed)) {
+      answers_ = *passed;
+      return;
+    }
+    if (passed) answers_ = *passed;
+    // A terminal that answers is asked what the picker left out, at the cost of its answer.
+    asked_ = session_.ask(passed ? graphicsQueries() : terminalQueries(multiplexed), std::chrono::milliseconds(100),
                           isLastAnswer);
     for (const TerminalReply& reply : asked_.replies) takeAnswer(answers_, reply);
     // A terminal that showed a question as text is cleared of it.

@@ -36,12 +36,36 @@ TEST(TerminalAnswers, WhatEachAnswerSays) {
 }
 
 TEST(TerminalAnswers, TheDeviceAttributesComeLastAndEndTheWait) {
-  for (const std::string_view queries : {terminalQueries(false), terminalQueries(true), keyboardQueries()}) {
+  const std::string picker = pickerQueries();
+  for (const std::string_view queries :
+       {terminalQueries(false), terminalQueries(true), std::string_view(picker), graphicsQueries()}) {
     EXPECT_EQ(queries.substr(queries.size() - 3), "\x1b[c");
   }
   EXPECT_TRUE(isLastAnswer({'[', "?1;2c"}));
   EXPECT_FALSE(isLastAnswer({'[', ">41;390;0c"})) << "the secondary attributes";
   EXPECT_FALSE(isLastAnswer({'_', "Gi=31;OK"}));
+}
+
+// What the picker learned, passed to the player as one line and read back;
+// a line that is not one is nobody's answers.
+TEST(TerminalAnswers, ThePickersAnswersGoToThePlayerWhole) {
+  TerminalAnswers all;
+  all.answered = all.sixel = all.kittyGraphics = all.directColour = true;
+  all.cellWidth = 9;
+  all.cellHeight = 18;
+  const std::string line = describeAnswers(all);
+  EXPECT_EQ(line, "answered sixel kitty-graphics direct-colour cell=9x18");
+  const auto back = answersDescribed(line);
+  ASSERT_TRUE(back.has_value());
+  EXPECT_TRUE(back->answered && back->sixel && back->kittyGraphics && back->directColour);
+  EXPECT_EQ(back->cellWidth, 9);
+  EXPECT_EQ(back->cellHeight, 18);
+  EXPECT_FALSE(answersDescribed("silent")->answered);
+  EXPECT_FALSE(answersDescribed("answered graphics-unasked")->graphicsAsked);
+  EXPECT_EQ(pickerQueries().find("\x1b_G"), std::string::npos) << "no question a terminal may show as text";
+  for (const std::string_view wrong : {"", "yes", "answered sixel bogus", "answered cell=9", "answered cell=x18"}) {
+    EXPECT_FALSE(answersDescribed(wrong).has_value()) << wrong;
+  }
 }
 
 // tmux and GNU screen take an APC string for a window title: within them

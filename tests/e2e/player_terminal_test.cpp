@@ -932,6 +932,35 @@ TEST(PickerPlays, ANameThatStartsWithADashPlaysToo) {
   ASSERT_NO_FATAL_FAILURE(session.endWithEsc());
 }
 
+// The picker passes on what the terminal told it: the player asks a silent
+// terminal nothing, and one that answers only the question the picker left out.
+TEST(PickerPlays, ThePlayerAsksOnlyWhatThePickerDidNotLearn) {
+  for (const bool answers : {false, true}) {
+    SCOPED_TRACE(answers ? "a terminal that answers" : "a silent terminal");
+    testing::PickerSession session;
+    session.animations.write("CYCLE.FLI", fli::encodeFli(demo::colourCycle(), 4));
+    LaunchOptions options;
+    options.answersDeviceAttributes = answers;
+    PtyProcess& p = session.start(options);
+    // The menu, then the picker's own questions.
+    std::string shown;
+    ASSERT_TRUE(p.waitUntil([&](EmulatedTerminal& s) {
+      return testing::menuShown(s) && (shown += p.takeOutput()).find("\x1b[c") != std::string::npos;
+    })) << dump(p.screen());
+    p.send("\r");
+    std::string played;
+    ASSERT_TRUE(p.waitUntil([&](EmulatedTerminal& s) {
+      played += p.takeOutput();
+      return drawing(s);
+    })) << dump(p.screen());
+    EXPECT_EQ(played.find("\x1bP$qm"), std::string::npos) << "asked again what the picker knew";
+    EXPECT_EQ(played.find("\x1b[c") != std::string::npos, answers);
+    EXPECT_EQ(played.find("\x1b_G") != std::string::npos, answers);
+    ASSERT_TRUE(session.freshMenuAfter("q")) << dump(p.screen());
+    ASSERT_NO_FATAL_FAILURE(session.endWithEsc());
+  }
+}
+
 // The picker's menu comes back at once: the player's message waits for a key.
 TEST(PickerPlays, ADamagedAnimationsMessageStaysUntilAKey) {
   testing::PickerSession session;
