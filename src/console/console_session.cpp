@@ -164,7 +164,7 @@ void ConsoleSession::takeBack() {
   if (const int signal = signal_bridge::peekTermination(); signal != 0) throw TerminationRequested{signal};
   // A child that died uncleanly may have left its own modes on; a terminal
   // still in synchronized output would look frozen.
-  terminal().write(childModesOff);
+  session_.guard().repair(childModesOff);
   session_.guard().resume();
   signal_bridge::leaveTypedInterruptsToTheCommand(false);
   screen_.setCursorVisible(false);

@@ -76,6 +76,7 @@ Terminal::Size Terminal::size() const {
 
 void Terminal::write(std::string_view bytes) {
   if (broken_) return;
+  queued_ += bytes.size();
   pending_.append(bytes);
   sendPending();
 }
@@ -110,7 +111,7 @@ void Terminal::sendPending() {
   }
 }
 
-void Terminal::finishOutput(std::chrono::milliseconds bound) {
+std::pair<std::uint64_t, std::uint64_t> Terminal::finishOutput(std::chrono::milliseconds bound) {
   const auto deadline = std::chrono::steady_clock::now() + bound;
   while (outputPending()) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -118,12 +119,14 @@ void Terminal::finishOutput(std::chrono::milliseconds bound) {
     if (left.count() <= 0 || (poll(&room, 1, static_cast<int>(left.count())) == 0)) break;
     sendPending();
   }
-  if (!outputPending()) return;
+  if (!outputPending()) return {queued_, queued_};
+  const std::pair<std::uint64_t, std::uint64_t> dropped{queued_ - (pending_.size() - sent_), queued_};
   pending_.clear();
   sent_ = 0;
   tcflush(sendingFd_, TCOFLUSH);
   // CAN ends an escape sequence or a graphics string wherever it was cut.
   write("\x18");
+  return dropped;
 }
 
 }  // namespace movirak

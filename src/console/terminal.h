@@ -5,8 +5,10 @@
 #include "base/unique_fd.h"
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace movirak {
 
@@ -46,11 +48,14 @@ class Terminal {
   // The descriptor to poll for room while output is pending.
   int sendingFd() const { return sendingFd_; }
   void sendPending();
+  // Every byte ever queued has a place: the count queued before it.
+  std::uint64_t queued() const { return queued_; }
   // Waits at most bound for the queue to go out. What a stalled terminal
   // has not taken by then is thrown away, with what the kernel still holds
   // for it, and a sequence cut short is cancelled, so that what is written
   // next (the way back to its ordinary state) reaches it and reads as meant.
-  void finishOutput(std::chrono::milliseconds bound);
+  // Returns the places [first, second) of the bytes thrown away.
+  std::pair<std::uint64_t, std::uint64_t> finishOutput(std::chrono::milliseconds bound);
 
  private:
   int inputFd_;
@@ -61,6 +66,7 @@ class Terminal {
   int sendingFd_;
   std::string pending_;
   std::size_t sent_ = 0;
+  std::uint64_t queued_ = 0;
   bool inputIsTerminal_ = false;
   bool raw_ = false;
   bool broken_ = false;

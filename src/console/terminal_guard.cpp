@@ -26,7 +26,7 @@ int TerminalGuard::watchSignals() {
   return signal_bridge::install();
 }
 
-void TerminalGuard::apply(const Change& change, bool again) {
+void TerminalGuard::apply(Change& change, bool again) {
   if (change.rawMode) {
     // Keys typed ahead of the program are its own; those typed while
     // another had the terminal were that one's.
@@ -35,6 +35,7 @@ void TerminalGuard::apply(const Change& change, bool again) {
     }
   } else {
     terminal_.write(change.enter);
+    change.enteredBy = terminal_.queued();
   }
 }
 
@@ -47,7 +48,7 @@ void TerminalGuard::undo(const Change& change) {
 }
 
 void TerminalGuard::enterRawMode() {
-  const Change change{true, {}, {}};
+  Change change{true, {}, {}};
   apply(change, false);
   changes_.push_back(change);
   prepareCrashRestore();
@@ -60,11 +61,26 @@ void TerminalGuard::setMode(std::string_view enter, std::string_view leave) {
   apply(changes_.back(), false);
 }
 
+void TerminalGuard::repair(std::string_view bytes) {
+  repair_ = bytes;
+  terminal_.write(bytes);
+  repairedBy_ = terminal_.queued();
+}
+
 void TerminalGuard::suspend() {
   if (suspended_) return;
   suspended_ = true;
-  terminal_.finishOutput(handBackBound);
-  for (auto change = changes_.rbegin(); change != changes_.rend(); ++change) undo(*change);
+  const auto [droppedFrom, droppedTo] = terminal_.finishOutput(handBackBound);
+  const auto lost = [&](std::uint64_t by) { return by > droppedFrom && by <= droppedTo; };
+  // What the terminal must get back is what it was given. A change whose
+  // enter never left this program is not undone. A repair goes out again
+  // whenever anything was thrown away: what the kernel held for the
+  // terminal goes too, and how much of it the terminal had read, no one can tell.
+  if (!repair_.empty() && droppedFrom != droppedTo) terminal_.write(repair_);
+  repair_.clear();
+  for (auto change = changes_.rbegin(); change != changes_.rend(); ++change) {
+    if (change->rawMode || !lost(change->enteredBy)) undo(*change);
+  }
   // Whoever has the terminal next writes straight to it: ours goes first.
   terminal_.finishOutput(handBackBound);
 }
@@ -72,7 +88,7 @@ void TerminalGuard::suspend() {
 void TerminalGuard::resume() {
   if (!suspended_) return;
   suspended_ = false;
-  for (const Change& change : changes_) apply(change, true);
+  for (Change& change : changes_) apply(change, true);
 }
 
 void TerminalGuard::release() {

@@ -29,6 +29,10 @@ class TerminalGuard {
   void enterRawMode();
   // Writes enter now and leave when the change is undone.
   void setMode(std::string_view enter, std::string_view leave);
+  // Bytes that put right what another program left on (its alternate
+  // screen, say): written now, and again at the next way out should a
+  // stalled terminal have thrown them away before it took them.
+  void repair(std::string_view bytes);
 
   // Undoes the terminal changes but keeps them, for resume() to make again:
   // the terminal in its ordinary state while another program has it.
@@ -50,14 +54,17 @@ class TerminalGuard {
   struct Change {
     bool rawMode;
     std::string enter, leave;
+    std::uint64_t enteredBy = 0;  // the place in the output after enter
   };
   // again: made anew after a suspend().
-  void apply(const Change& change, bool again);
+  void apply(Change& change, bool again);
   void undo(const Change& change);
   void prepareCrashRestore();
 
   Terminal terminal_;
   std::vector<Change> changes_;
+  std::string repair_;
+  std::uint64_t repairedBy_ = 0;
   bool suspended_ = false;
   bool watchingSignals_ = false;
 };

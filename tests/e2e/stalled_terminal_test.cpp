@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "e2e/picker_session.h"
@@ -127,6 +128,55 @@ TEST(StalledTerminal, TheWayOutThrowsTheStalledFrameAwayAndCancelsItsSequence) {
   const std::size_t cancel = after.find('\x18');
   ASSERT_NE(cancel, std::string::npos) << "no CAN";
   EXPECT_LT(cancel, after.find("\x1b[?1049l")) << "CAN before the way back";
+}
+
+// The player killed outright while the terminal is stalled leaves its
+// modes on; the picker's repair of them waits behind the stall, and the way
+// out, which throws the stalled bytes away, sends it again. The terminal is
+// given back whole: the main screen, synchronized output off, the keyboard
+// mode not left pushed.
+TEST(StalledTerminal, AKilledPlayersModesAreRepairedWhateverTheWayOutThrowsAway) {
+  testing::PickerSession session;
+  writeNoise(session.animations, "NOISE.FLI", 3);
+  LaunchOptions options = heavyTerminal(testing::binDir + "/movirak", {}, session.animations);
+  options.answersKittyKeyboard = true;
+  std::string all;
+  options.onOutput = [&](std::string_view bytes) { all.append(bytes); };
+  PtyProcess p(options);
+  ASSERT_TRUE(p.waitUntil([&](EmulatedTerminal& s) { return testing::menuShown(s) && all.find("\x1b[>1u") != std::string::npos; }))
+      << dump(p.screen());
+  p.send("\r");
+  ASSERT_TRUE(stalled(p));
+  const std::vector<pid_t> run = p.descendants();
+  ASSERT_EQ(run.size(), 2u);
+  ASSERT_EQ(kill(run.back(), SIGKILL), 0);
+  // The menu is back, as far as the picker knows, behind the stall: it has
+  // no child left and waits for a key.
+  const auto waitingForAKey = [&] {
+    std::ifstream wchan("/proc/" + std::to_string(p.pid()) + "/wchan");
+    std::string where;
+    std::getline(wchan, where);
+    return p.descendants().empty() && where.find("poll") != std::string::npos;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!waitingForAKey() && std::chrono::steady_clock::now() < deadline) poll(nullptr, 0, 5);
+  ASSERT_TRUE(waitingForAKey());
+  p.send("\x1b[27u");
+  expectEndedAs(p.waitExitUnread(), 0);
+  ASSERT_TRUE(p.waitExit().has_value());
+  EXPECT_FALSE(p.screen().altScreen());
+  EXPECT_TRUE(p.screen().cursorVisible());
+  const auto count = [&](std::string_view what) {
+    std::size_t n = 0;
+    for (std::size_t at = all.find(what); at != std::string::npos; at = all.find(what, at + 1)) ++n;
+    return n;
+  };
+  // A push the kernel held when it was thrown away may or may not have
+  // reached the terminal: it is popped all the same, as a pop too many only
+  // empties the stack, where one too few would leave the shell's keys changed.
+  EXPECT_GE(count("\x1b[<u"), count("\x1b[>1u")) << "the keyboard mode is left pushed";
+  const std::size_t syncOn = all.rfind("\x1b[?2026h"), syncOff = all.rfind("\x1b[?2026l");
+  EXPECT_TRUE(syncOn == std::string::npos || (syncOff != std::string::npos && syncOff > syncOn)) << "left synchronized";
 }
 
 // Where the terminal's device cannot be seen by name (a container; here
