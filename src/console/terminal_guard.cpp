@@ -70,7 +70,9 @@ void TerminalGuard::repair(std::string_view bytes) {
 void TerminalGuard::suspend() {
   if (suspended_) return;
   suspended_ = true;
-  const auto [droppedFrom, droppedTo] = terminal_.finishOutput(handBackBound);
+  // Named parts rather than a structured binding, which clang 14 cannot capture in a lambda.
+  const std::pair<std::uint64_t, std::uint64_t> dropped = terminal_.finishOutput(handBackBound);
+  const std::uint64_t droppedFrom = dropped.first, droppedTo = dropped.second;
   const auto lost = [&](std::uint64_t by) { return by > droppedFrom && by <= droppedTo; };
   // What the terminal must get back is what it was given. A change whose
   // enter never left this program is not undone. A repair goes out again
