@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace movirak {
 
@@ -10,6 +11,9 @@ ColourDepth colourDepthFrom(const char* colorterm, const char* term, const char*
     return ColourDepth::truecolor;
   }
   if (tmux && *tmux) return ColourDepth::truecolor;
+  // st keeps 24-bit colour, but sets no COLORTERM and answers no question of it.
+  const std::string_view name = term ? term : "";
+  if (name == "st" || name.starts_with("st-")) return ColourDepth::truecolor;
   if (term && std::strstr(term, "256color")) return ColourDepth::indexed256;
   return ColourDepth::indexed16;
 }

@@ -207,6 +207,8 @@ TEST(ColourDepth, AsTheTerminalAdvertisesIt) {
       {nullptr, "tmux-256color", ColourDepth::truecolor, "/tmp/tmux-0/default,1234,0"},
       {nullptr, "screen-256color", ColourDepth::truecolor, "/tmp/tmux-0/default,1234,0"},
       {nullptr, "tmux-256color", ColourDepth::indexed256, ""},
+      {nullptr, "st-256color", ColourDepth::truecolor},
+      {nullptr, "stupid-256color", ColourDepth::indexed256},
       {"24bit", "xterm-256color", ColourDepth::truecolor},
       {"yes", "xterm-256color", ColourDepth::indexed256},
       {nullptr, "screen-256color", ColourDepth::indexed256},

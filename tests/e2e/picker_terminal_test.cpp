@@ -216,8 +216,11 @@ TEST(PickerTerminal, HighlightMoveCostsTensOfBytes) {
   PickerSession session;
   session.addFiles({"A.FLI", "B.FLI", "C.FLI"});
   PtyProcess& p = session.startWith(session.recordingComspec());
-  ASSERT_TRUE(p.waitUntil(menuShown));
-  p.takeOutput();
+  // The menu, then the questions it asks the terminal once it is drawn.
+  std::string shown;
+  ASSERT_TRUE(p.waitUntil([&](EmulatedTerminal& t) {
+    return menuShown(t) && (shown += p.takeOutput()).find("\x1b[c") != std::string::npos;
+  }));
   p.send("\x1b[C");
   ASSERT_TRUE(p.waitUntil([](EmulatedTerminal& t) { return t.background(3, 15) == 4; }));
   EXPECT_LE(p.takeOutput().size(), 50u);
