@@ -202,6 +202,7 @@ void ConsoleSession::askTheTerminal() {
   TerminalAnswers answers;
   answers.graphicsAsked = false;
   for (const TerminalReply& reply : asked.replies) takeAnswer(answers, reply);
+  cellsFromWindow(answers, terminal().size().columns, terminal().size().rows);
   // The player need not ask again what the terminal has told.
   setenv(answersVariable, describeAnswers(answers).c_str(), 1);
   // Disambiguated keys, pushed on the terminal's own stack and popped on every way out.

@@ -30,7 +30,7 @@ std::string_view terminalQueries(bool withinMultiplexer) {
   constexpr std::string_view all =
       "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"
       "\x1b[48:2:1:2:3m\x1bP$qm\x1b\\\x1b[0m"
-      "\x1b[16t"
+      "\x1b[14t\x1b[16t"
       "\x1b[c";
   constexpr std::size_t graphicsQuestion = all.find("\x1b[48");
   return withinMultiplexer ? all.substr(graphicsQuestion) : all;
@@ -92,6 +92,15 @@ std::optional<TerminalAnswers> answersDescribed(std::string_view line) {
   return answers;
 }
 
+void cellsFromWindow(TerminalAnswers& answers, int columns, int rows) {
+  if ((answers.cellWidth > 0 && answers.cellHeight > 0) || answers.windowWidth <= 0 || answers.windowHeight <= 0 ||
+      columns <= 0 || rows <= 0) {
+    return;
+  }
+  answers.cellWidth = answers.windowWidth / columns;
+  answers.cellHeight = answers.windowHeight / rows;
+}
+
 bool isLastAnswer(const TerminalReply& reply) {
   return reply.kind == '[' && reply.body.size() >= 2 && reply.body.front() == '?' && reply.body.back() == 'c';
 }
@@ -114,11 +123,12 @@ void takeAnswer(TerminalAnswers& answers, const TerminalReply& reply) {
   } else if (reply.kind == '[' && body.size() > 2 && body.front() == '?' && body.back() == 'u' &&
              body.find_first_not_of("0123456789", 1) == body.size() - 1) {
     answers.kittyKeyboard = true;
-  } else if (reply.kind == '[' && body.size() > 2 && body.rfind("6;", 0) == 0 && body.back() == 't') {
+  } else if (reply.kind == '[' && body.size() > 2 && (body.rfind("6;", 0) == 0 || body.rfind("4;", 0) == 0) &&
+             body.back() == 't') {
     const std::vector<int> size = numbersOf(body.substr(2, body.size() - 3));
     if (size.size() == 2 && size[0] > 0 && size[1] > 0) {
-      answers.cellHeight = size[0];
-      answers.cellWidth = size[1];
+      (body[0] == '6' ? answers.cellHeight : answers.windowHeight) = size[0];
+      (body[0] == '6' ? answers.cellWidth : answers.windowWidth) = size[1];
     }
   }
 }

@@ -16,11 +16,13 @@ struct TerminalAnswers {
   bool directColour = false;   // an SGR of 24-bit colour was kept as such
   bool kittyKeyboard = false;  // its keyboard flags were reported: the protocol is there
   int cellWidth = 0, cellHeight = 0;  // in pixels; 0 when not said
+  int windowWidth = 0, windowHeight = 0;  // the text area in pixels, which VTE says where it says no cell size
   bool graphicsAsked = true;   // false: the kitty graphics question was left out
 };
 
 // The questions, in one write: kitty graphics, direct colour (DECRQSS of a
-// 24-bit SGR, reset at once), the cell size, and last the primary device
+// 24-bit SGR, reset at once), the text area's and the cell's size in
+// pixels, and last the primary device
 // attributes, which every terminal answers. Within tmux or GNU screen,
 // which take the graphics question's string for a window title, and pass
 // no kitty pictures on anyway, that question is left out.
@@ -41,6 +43,10 @@ std::string_view graphicsQueries();
 inline constexpr const char* answersVariable = "QUICKFLI_TERMINAL";
 std::string describeAnswers(const TerminalAnswers& answers);
 std::optional<TerminalAnswers> answersDescribed(std::string_view line);
+
+// Where the terminal gave its text area's size but not its cell's, the
+// cell's from it, for a text area of columns x rows.
+void cellsFromWindow(TerminalAnswers& answers, int columns, int rows);
 
 // True for the answer that comes last, the primary device attributes.
 bool isLastAnswer(const TerminalReply& reply);

@@ -53,6 +53,7 @@ class PlayerTerminal {
     asked_ = session_.ask(passed ? graphicsQueries() : terminalQueries(multiplexed), std::chrono::milliseconds(100),
                           isLastAnswer);
     for (const TerminalReply& reply : asked_.replies) takeAnswer(answers_, reply);
+    cellsFromWindow(answers_, terminal().size().columns, terminal().size().rows);
     // A terminal that showed a question as text is cleared of it.
     terminal().write("\x1b[0m\x1b[2J");
   }

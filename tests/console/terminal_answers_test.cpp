@@ -28,6 +28,15 @@ TEST(TerminalAnswers, WhatEachAnswerSays) {
   EXPECT_EQ(cell.cellHeight, 17);
   EXPECT_EQ(cell.cellWidth, 8);
   EXPECT_EQ(answersTo({{'[', "6;0;8t"}}).cellWidth, 0);
+  // VTE gives its text area's size, not its cell's: the cell's follows from it.
+  TerminalAnswers vte = answersTo({{'[', "4;575;800t"}});
+  EXPECT_EQ(vte.cellWidth, 0);
+  cellsFromWindow(vte, 80, 25);
+  EXPECT_EQ(vte.cellWidth, 10);
+  EXPECT_EQ(vte.cellHeight, 23);
+  TerminalAnswers both = answersTo({{'[', "4;575;800t"}, {'[', "6;17;8t"}});
+  cellsFromWindow(both, 80, 25);
+  EXPECT_EQ(both.cellWidth, 8) << "the cell's own size first";
   EXPECT_FALSE(answersTo({{']', "11;rgb:0000/0000/0000"}}).answered) << "an answer to nobody's question";
   EXPECT_TRUE(answersTo({{'[', "?0u"}}).kittyKeyboard);
   EXPECT_TRUE(answersTo({{'[', "?31u"}}).kittyKeyboard);
