@@ -88,6 +88,10 @@ KeyDecoder::Parse KeyDecoder::parseHeld() {
   if (first >= 0x80) return parseUtf8();
   if (first == 0x7f) {
     emit(ordinaryKey('\b'));
+  } else if (first == '\n') {
+    // The keypad's Enter as tmux and Alacritty send it; a PC keyboard gives
+    // line feed only for Ctrl-Enter.
+    emit(ordinaryKey('\r'));
   } else if (first == 0) {
     emit(extendedKey(3));  // Ctrl-@, as the PC reports it
   } else {

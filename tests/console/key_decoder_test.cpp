@@ -59,8 +59,8 @@ TEST(KeyDecoder, SequencesOfEveryTerminalGiveThePcKeys) {
       {"\x1b", {"\x1b"}}, {"\x1b[", {nul(26)}}, {"\x1bO", {nul(24)}},
       // Esc pressed twice is two Escs, at the timeout or with a key after it.
       {"\x1b\x1b", {"\x1b", "\x1b"}}, {"\x1b\x1bx", {"\x1b", nul(45)}}, {"\x1b\x1b\x1b", {"\x1b", "\x1b", "\x1b"}},
-      // Keypad in application mode.
-      {"\x1bOM", {"\r"}}, {"\x1bOq", {"1"}},
+      // Keypad in application mode, and its Enter as a line feed (tmux, Alacritty).
+      {"\x1bOM", {"\r"}}, {"\x1bOq", {"1"}}, {"\n", {"\r"}},
       // The kitty keyboard protocol's reports: Esc unambiguous, Ctrl and Alt
       // as the PC has them, Caps Lock and Num Lock ignored.
       {"\x1b[27u", {"\x1b"}}, {"\x1b[27;65u", {"\x1b"}}, {"\x1b[13u", {"\r"}}, {"\x1b[127u", {"\b"}},
