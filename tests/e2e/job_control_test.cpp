@@ -212,6 +212,10 @@ TEST(JobControl, ACommandThatIgnoresStopsHoldsUpNeitherTheStopNorAnEnd) {
       continue;
     }
     ASSERT_TRUE(shell.shellSays("[exit 148]")) << dump(shell.p().screen());
+    // The picker gave up on the script at its bound; the player, which
+    // stopped on the stop passed to it, has handed the terminal back by now
+    // on any machine, however loaded: waited for, not assumed.
+    ASSERT_TRUE(shell.waitForState(shell.run.back(), 'T'));
     shell.expectHandedBack();
     shell.p().send("fg\r");
     ASSERT_TRUE(shell.p().waitUntil(ShellRun::drawing)) << dump(shell.p().screen());
