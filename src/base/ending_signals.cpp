@@ -1,6 +1,7 @@
 #include "base/ending_signals.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -35,6 +36,10 @@ bool isCrashSignal(int signal) { return std::find(crashes.begin(), crashes.end()
 std::span<const int> endingSignals() {
   static const std::vector<int> signals = collectEnding();
   return signals;
+}
+
+bool sentByAnotherProcess(const siginfo_t* info) {
+  return info != nullptr && info->si_code <= 0 && info->si_pid != getpid();
 }
 
 bool isTerminalStop(int signal) { return signal == SIGTSTP || signal == SIGTTIN || signal == SIGTTOU; }

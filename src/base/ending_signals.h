@@ -1,5 +1,7 @@
 #pragma once
 
+#include <signal.h>
+
 #include <span>
 
 namespace movirak {
@@ -18,5 +20,10 @@ std::span<const int> endingSignals();
 // SIGTSTP, SIGTTIN and SIGTTOU: the stops the terminal and job control send,
 // which a shell expects the whole job to follow, unlike a SIGSTOP.
 bool isTerminalStop(int signal);
+
+// Whether a signal's information says another process sent it (kill(),
+// sigqueue()), rather than the kernel for a fault, a key or a write of this
+// process's own. Safe in a signal handler.
+bool sentByAnotherProcess(const siginfo_t* info);
 
 }  // namespace movirak

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdlib>
 
 namespace movirak {
@@ -14,5 +16,9 @@ inline bool askedToWaitOnProblem() {
   const char* wanted = std::getenv(waitOnProblemVariable);
   return wanted != nullptr && *wanted != '\0';
 }
+
+// Whether a problem then waits for a key: asked to, and both the keyboard
+// and the message on a terminal.
+inline bool problemsWaitForAKey() { return askedToWaitOnProblem() && isatty(STDIN_FILENO) && isatty(STDERR_FILENO); }
 
 }  // namespace movirak

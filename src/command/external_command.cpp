@@ -32,7 +32,7 @@ std::atomic<int> endingSignal{0};
 void onSignal(int signal, siginfo_t* info, void*) {
   const int savedErrno = errno;
   const pid_t child = runningChild.load();
-  const bool sent = info != nullptr && info->si_code <= 0 && info->si_pid != getpid();
+  const bool sent = sentByAnotherProcess(info);
   if (isCrashSignal(signal) && !sent) {
     // A fault of this program's own: it ends at once.
     std::signal(signal, SIG_DFL);

@@ -93,7 +93,7 @@ constexpr const char* help =
 
 // Under the picker, whose menu would cover the message at once, it waits for Enter.
 void keepTheMessageUnderThePicker() {
-  if (askedToWaitOnProblem() && isatty(STDIN_FILENO) && isatty(STDERR_FILENO)) {
+  if (problemsWaitForAKey()) {
     std::fputs("Press Enter to go back.", stderr);
     for (int c = std::getchar(); c != EOF && c != '\n';) c = std::getchar();
   }

@@ -1,6 +1,5 @@
 #include "console/colour_depth.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <string_view>
 

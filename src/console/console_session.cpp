@@ -17,6 +17,7 @@
 #include "base/process.h"
 #include "base/unique_fd.h"
 #include "console/environment.h"
+#include "console/poll_timeout.h"
 #include "console/run_end.h"
 #include "console/signal_bridge.h"
 #include "console/terminal_answers.h"
@@ -92,11 +93,6 @@ bool hasStopped(pid_t child) {
          info.si_pid == child && info.si_code == CLD_STOPPED;
 }
 
-int millisecondsUntil(std::chrono::steady_clock::time_point when) {
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(when - std::chrono::steady_clock::now());
-  return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
-}
-
 }  // namespace
 
 int ConsoleSession::waitForChild(pid_t child) {
@@ -124,7 +120,7 @@ int ConsoleSession::waitForChild(pid_t child) {
       signal_bridge::stopProcess();
     }
     pollfd fds[2] = {{session_.wakeFd(), POLLIN, 0}, {childEnded ? childEnded.get() : -1, POLLIN, 0}};
-    const int ready = poll(fds, 2, stopBy ? millisecondsUntil(*stopBy) : -1);
+    const int ready = poll(fds, 2, pollTimeout(stopBy));
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0 || (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
       status = waitForProcess(child);

@@ -134,7 +134,7 @@ void restoreTerminal() {
 
 void onCrash(int signal, siginfo_t* info, void* context) {
   // Sent by another process, it is no fault of ours: an orderly end.
-  if (info != nullptr && info->si_code <= 0 && info->si_pid != getpid()) {
+  if (sentByAnotherProcess(info)) {
     onWake(signal, info, context);
     return;
   }

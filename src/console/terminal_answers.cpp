@@ -1,7 +1,6 @@
 #include "console/terminal_answers.h"
 
 #include <charconv>
-#include <cstdlib>
 #include <string>
 #include <vector>
 

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/poll_timeout.h"
+
 namespace movirak {
 
 namespace {
@@ -41,9 +43,8 @@ TerminalSession::~TerminalSession() { settleOwedAnswers(); }
 
 void TerminalSession::settleOwedAnswers() {
   while (owedUntil_ && !inputEnded_ && Clock::now() < *owedUntil_) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*owedUntil_ - Clock::now());
     pollfd fd{terminal().inputFd(), POLLIN, 0};
-    if (poll(&fd, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0))) <= 0) break;
+    if (poll(&fd, 1, pollTimeout(owedUntil_)) <= 0) break;
     readInput();
   }
   owedUntil_.reset();
@@ -102,11 +103,7 @@ signal_bridge::Arrivals TerminalSession::waitFor(std::optional<Clock::time_point
       if (!until || settled < *until) until = settled;
     }
     if (forReplies ? decoder_.hasReply() : hasKey()) return {};
-    int timeout = -1;
-    if (until) {
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*until - Clock::now());
-      timeout = static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, 24 * 3600 * 1000));
-    }
+    const int timeout = pollTimeout(until);
     // Output that waits for room goes out as the terminal takes it.
     const bool sending = terminal().outputPending();
     pollfd fds[3] = {{inputEnded_ ? -1 : terminal().inputFd(), POLLIN, 0},

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/command_line_problem.h"
+#include "base/problem_wait.h"
 #include "base/standard_descriptors.h"
 #include "base/standard_output.h"
 #include "base/version.h"
@@ -118,7 +119,7 @@ int run(quickfli::PlayerCommand& command) {
     // The file cut short while it plays takes its mapped pages with it.
     signal_bridge::guardMapping(file.bytes().data(), file.bytes().size(),
                                 "quickfli: " + requested + ": the file was cut short while playing\n",
-                                quickfli::problemsWaitForAKey());
+                                problemsWaitForAKey());
     quickfli::play(decoder, options);
     // The frames that decoded were played; the rest is damaged.
     if (!decoder.problem().empty()) {
@@ -163,7 +164,7 @@ int main(int argc, char** argv) {
                                                             std::getenv("QUICKFLI_COLORS"));
       !problem.empty()) {
     // Under the picker, whose menu would cover it at once, it waits for a key.
-    if (!quickfli::problemsWaitForAKey()) return commandLineProblem(problem);
+    if (!problemsWaitForAKey()) return commandLineProblem(problem);
     quickfli::reportLine("quickfli: " + problem, true);
     return wrongCommandLine;
   }

@@ -33,8 +33,6 @@ int showUntilAKey(const std::string& line) {
 
 }  // namespace
 
-bool problemsWaitForAKey() { return askedToWaitOnProblem() && isatty(STDIN_FILENO) && isatty(STDERR_FILENO); }
-
 void reportProblem(const std::string& file, const std::string& what, bool mayWait) {
   reportLine("quickfli: " + file + ": " + what, mayWait);
 }

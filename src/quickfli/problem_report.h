@@ -12,7 +12,5 @@ namespace movirak::quickfli {
 void reportProblem(const std::string& file, const std::string& what, bool mayWait);
 // The same for a whole line of its own.
 void reportLine(const std::string& line, bool mayWait);
-// Whether a problem waits for a key: the variable set, both ends a terminal.
-bool problemsWaitForAKey();
 
 }  // namespace movirak::quickfli

@@ -63,13 +63,24 @@ class ShellRun {
 
   PtyProcess& p() { return *session.process; }
 
-  // The menu, then Enter: the player draws, under the interpreter.
-  void playFirst() {
+  // The menu, then Enter: the player draws, under the interpreter (and
+  // whatever else the COMSPEC runs: processes in all, the picker first).
+  void playFirst(std::size_t processes = 3) {
     ASSERT_TRUE(p().waitUntil(testing::menuShown)) << dump(p().screen());
     p().send("\r");
     ASSERT_TRUE(p().waitUntil(drawing)) << dump(p().screen());
     run = p().descendants();
-    ASSERT_EQ(run.size(), 3u) << "the picker, the interpreter and the player";
+    ASSERT_EQ(run.size(), processes) << "the picker, the interpreter, the player and what the COMSPEC runs";
+  }
+
+  // fg: the player draws again; q brings the menu back, Esc ends it, and
+  // nothing of the run is left.
+  void resumeAndEnd() {
+    p().send("fg\r");
+    ASSERT_TRUE(p().waitUntil(drawing)) << dump(p().screen());
+    ASSERT_TRUE(session.freshMenuAfter("q")) << dump(p().screen());
+    endWithEsc();
+    expectNothingLeft();
   }
 
   pid_t picker() const { return run.at(0); }
@@ -142,7 +153,7 @@ TEST(JobControl, AStopAndItsContinueLeaveTheJobAsItWas) {
   for (const Target target : {Target::player, Target::interpreter}) {
     SCOPED_TRACE(nameOf(target));
     ShellRun shell;
-    shell.playFirst();
+    ASSERT_NO_FATAL_FAILURE(shell.playFirst());
     const pid_t pid = targetOf(shell, target);
     ASSERT_EQ(kill(pid, SIGSTOP), 0);
     ASSERT_TRUE(shell.waitForState(pid, 'T'));
@@ -171,18 +182,14 @@ TEST(JobControl, ATerminalStopToAnyOfThemStopsTheWholeJob) {
   for (const Target target : {Target::player, Target::interpreter, Target::picker, Target::group}) {
     SCOPED_TRACE(nameOf(target));
     ShellRun shell;
-    shell.playFirst();
+    ASSERT_NO_FATAL_FAILURE(shell.playFirst());
     ASSERT_EQ(kill(targetOf(shell, target), SIGTSTP), 0);
     ASSERT_TRUE(shell.shellSays("[exit 148]")) << dump(shell.p().screen());
     for (const pid_t pid : shell.run) {
       EXPECT_TRUE(shell.waitForState(pid, 'T')) << processName(pid) << " is not stopped";
     }
     shell.expectHandedBack();
-    shell.p().send("fg\r");
-    ASSERT_TRUE(shell.p().waitUntil(ShellRun::drawing)) << dump(shell.p().screen());
-    ASSERT_TRUE(shell.session.freshMenuAfter("q")) << dump(shell.p().screen());
-    shell.endWithEsc();
-    shell.expectNothingLeft();
+    ASSERT_NO_FATAL_FAILURE(shell.resumeAndEnd());
     shell.expectHandedBack();
   }
 }
@@ -198,11 +205,7 @@ TEST(JobControl, ACommandThatIgnoresStopsHoldsUpNeitherTheStopNorAnEnd) {
     std::ofstream(comspec) << "#!/bin/sh\ntrap '' TSTP\n'" << testing::binDir << "/movirak-command' \"$@\"\n";
     std::filesystem::permissions(comspec, std::filesystem::perms::owner_all);
     ShellRun shell(comspec);
-    ASSERT_TRUE(shell.p().waitUntil(testing::menuShown)) << dump(shell.p().screen());
-    shell.p().send("\r");
-    ASSERT_TRUE(shell.p().waitUntil(ShellRun::drawing)) << dump(shell.p().screen());
-    shell.run = shell.p().descendants();
-    ASSERT_EQ(shell.run.size(), 4u) << "the picker, the script, the interpreter and the player";
+    ASSERT_NO_FATAL_FAILURE(shell.playFirst(4));  // the script besides
     ASSERT_EQ(kill(shell.picker(), SIGTSTP), 0);
     if (terminated) {
       ASSERT_EQ(kill(shell.picker(), SIGTERM), 0);
@@ -217,11 +220,7 @@ TEST(JobControl, ACommandThatIgnoresStopsHoldsUpNeitherTheStopNorAnEnd) {
     // on any machine, however loaded: waited for, not assumed.
     ASSERT_TRUE(shell.waitForState(shell.run.back(), 'T'));
     shell.expectHandedBack();
-    shell.p().send("fg\r");
-    ASSERT_TRUE(shell.p().waitUntil(ShellRun::drawing)) << dump(shell.p().screen());
-    ASSERT_TRUE(shell.session.freshMenuAfter("q")) << dump(shell.p().screen());
-    shell.endWithEsc();
-    shell.expectNothingLeft();
+    ASSERT_NO_FATAL_FAILURE(shell.resumeAndEnd());
   }
 }
 
@@ -239,7 +238,7 @@ TEST(JobControl, EverySignalThatEndsAProgramEndsTheRunCleanly) {
   for (const auto& row : rows) {
     SCOPED_TRACE(std::string(strsignal(row.signal)) + " to " + nameOf(row.target));
     ShellRun shell;
-    shell.playFirst();
+    ASSERT_NO_FATAL_FAILURE(shell.playFirst());
     ASSERT_EQ(kill(targetOf(shell, row.target), row.signal), 0);
     ASSERT_TRUE(shell.shellSays("[exit " + std::to_string(128 + row.signal) + "]")) << dump(shell.p().screen());
     shell.expectNothingLeft();
@@ -253,7 +252,7 @@ TEST(JobControl, AnInterruptSentToThePickerEndsItOnceTheCommandReturns) {
   for (const int signal : {SIGINT, SIGQUIT}) {
     SCOPED_TRACE(strsignal(signal));
     ShellRun shell;
-    shell.playFirst();
+    ASSERT_NO_FATAL_FAILURE(shell.playFirst());
     ASSERT_EQ(kill(shell.picker(), signal), 0);
     // The player plays on, until its key.
     shell.p().takeOutput();
@@ -278,7 +277,7 @@ TEST(JobControl, AnInterruptSentToThePickerEndsItOnceTheCommandReturns) {
 // ends it before it takes the terminal back.
 TEST(JobControl, NothingACommandStartedOutlivesIt) {
   ShellRun shell;
-  shell.playFirst();
+  ASSERT_NO_FATAL_FAILURE(shell.playFirst());
   ASSERT_EQ(kill(shell.interpreter(), SIGKILL), 0);
   ASSERT_TRUE(shell.p().waitUntil(testing::menuShown)) << dump(shell.p().screen());
   EXPECT_TRUE(testing::processEnded(shell.player()));

@@ -974,23 +974,28 @@ TEST(PickerPlays, ADamagedAnimationsMessageStaysUntilAKey) {
   ASSERT_NO_FATAL_FAILURE(session.endWithEsc());
 }
 
-// The interpreter cannot find the player: its message waits for Enter,
-// since the menu would cover it at once.
-TEST(PickerPlays, APlayerThatIsNotFoundIsSaidSoUntilEnter) {
-  testing::PickerSession session;
-  session.animations.write("CYCLE.FLI", fli::encodeFli(demo::colourCycle(), 4));
-  // A copy of the interpreter with no player beside it, and none on PATH.
+// The picker's COMSPEC a copy of the interpreter with no player beside it,
+// and PATH only a folder of programs holding what the start-up script needs,
+// so that no quickfli this machine may have installed is found.
+LaunchOptions withoutAPlayer(const testing::PickerSession& session, std::filesystem::path& programs) {
   const std::string interpreter = session.tools.file("movirak-command");
   std::filesystem::copy_file(testing::binDir + "/movirak-command", interpreter);
-  // PATH holds only what the start-up script needs: no quickfli this machine
-  // may have installed is found.
-  const std::filesystem::path programs = session.tools.path() / "programs";
+  programs = session.tools.path() / "programs";
   std::filesystem::create_directory(programs);
   std::filesystem::create_symlink("/bin/stty", programs / "stty");
   LaunchOptions options;
   options.environment["COMSPEC"] = interpreter;
   options.environment["PATH"] = programs.string();
-  PtyProcess& p = session.start(options);
+  return options;
+}
+
+// The interpreter cannot find the player: its message waits for Enter,
+// since the menu would cover it at once.
+TEST(PickerPlays, APlayerThatIsNotFoundIsSaidSoUntilEnter) {
+  testing::PickerSession session;
+  session.animations.write("CYCLE.FLI", fli::encodeFli(demo::colourCycle(), 4));
+  std::filesystem::path programs;
+  PtyProcess& p = session.start(withoutAPlayer(session, programs));
   ASSERT_TRUE(p.waitUntil(testing::menuShown)) << dump(p.screen());
   p.send("\r");
   ASSERT_TRUE(p.waitUntil([](EmulatedTerminal& s) { return testing::shows(s, "Press Enter to go back."); }))
@@ -1005,17 +1010,12 @@ TEST(PickerPlays, APlayerThatIsNotFoundIsSaidSoUntilEnter) {
 TEST(PickerPlays, APlayerThatCannotStartIsSaidSoUntilEnter) {
   testing::PickerSession session;
   session.animations.write("CYCLE.FLI", fli::encodeFli(demo::colourCycle(), 4));
-  const std::string interpreter = session.tools.file("movirak-command");
-  std::filesystem::copy_file(testing::binDir + "/movirak-command", interpreter);
-  const std::filesystem::path programs = session.tools.path() / "programs";
-  std::filesystem::create_directory(programs);
-  std::filesystem::create_symlink("/bin/stty", programs / "stty");
+  std::filesystem::path programs;
+  const LaunchOptions options = withoutAPlayer(session, programs);
+  // A player on PATH whose loader fails.
   const std::string failing = (programs / "quickfli").string();
   std::ofstream(failing) << "#!/bin/sh\necho 'quickfli: error while loading shared libraries' >&2\nexit 127\n";
   std::filesystem::permissions(failing, std::filesystem::perms::owner_all);
-  LaunchOptions options;
-  options.environment["COMSPEC"] = interpreter;
-  options.environment["PATH"] = programs.string();
   PtyProcess& p = session.start(options);
   ASSERT_TRUE(p.waitUntil(testing::menuShown)) << dump(p.screen());
   p.send("\r");

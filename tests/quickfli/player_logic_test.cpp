@@ -121,19 +121,24 @@ TEST(FrameSchedule, SpeedScalesThePassExactly) {
   EXPECT_TRUE(fast.late(start + milliseconds(100), milliseconds(100)));
 }
 
+// A 64 x 40 picture of one colour.
+fli::Picture flatPicture(fli::Rgb rgb) {
+  fli::Picture flat;
+  flat.width = 64;
+  flat.height = 40;
+  flat.pixels.assign(64 * 40, 7);
+  flat.palette[7] = rgb;
+  return flat;
+}
+
 // A flat area is drawn flat in fewer colours, in its nearest colour, even
 // where the palette lacks it: a pattern there is only noise to the eye.
 TEST(BlockRenderer, FlatColoursTheTerminalLacksAreDrawnFlat) {
   for (const ColourDepth depth : {ColourDepth::indexed256, ColourDepth::indexed16}) {
     for (const fli::Rgb rgb : {fli::Rgb{20, 20, 60}, fli::Rgb{127, 236, 16}, fli::Rgb{240, 240, 245}}) {
-      fli::Picture flat;
-      flat.width = 64;
-      flat.height = 40;
-      flat.pixels.assign(64 * 40, 7);
-      flat.palette[7] = rgb;
       BlockRenderer renderer(depth);
       renderer.place(16, 5);
-      const auto& cells = renderer.render(flat);
+      const auto& cells = renderer.render(flatPicture(rgb));
       for (const BlockCell& cell : cells) ASSERT_EQ(cell, cells.front()) << int(rgb.r) << " " << int(rgb.g) << " " << int(rgb.b);
       EXPECT_EQ(cells.front().mask, 15);
     }
@@ -347,14 +352,9 @@ TEST(BlockRenderer, FewerColoursDitherGradientsAndKeepExactColoursFlat) {
   for (const auto& [depth, rgb, index] : {std::tuple{ColourDepth::indexed256, fli::Rgb{95, 135, 175}, 67},
                                           std::tuple{ColourDepth::indexed256, fli::Rgb{128, 128, 128}, 244},
                                           std::tuple{ColourDepth::indexed16, fli::Rgb{205, 0, 0}, 1}}) {
-    fli::Picture flat;
-    flat.width = 64;
-    flat.height = 40;
-    flat.pixels.assign(64 * 40, 7);
-    flat.palette[7] = rgb;
     BlockRenderer renderer(depth);
     renderer.place(16, 5);
-    for (const BlockCell& cell : renderer.render(flat)) ASSERT_EQ(cell, (BlockCell{15, index, index}));
+    for (const BlockCell& cell : renderer.render(flatPicture(rgb))) ASSERT_EQ(cell, (BlockCell{15, index, index}));
   }
 }
 
