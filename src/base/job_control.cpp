@@ -1,89 +1,35 @@
 #include "base/job_control.h"
 
-#include <dirent.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <string>
+#include <cerrno>
+#include <deque>
 #include <thread>
-#include <vector>
 
 namespace movirak::job_control {
 
-void stopTheRestOfTheGroup() {
-  // Held while it goes out, so that our own copy is not taken for a second stop.
-  sigset_t stop, previous;
-  sigemptyset(&stop);
-  sigaddset(&stop, SIGTSTP);
-  sigprocmask(SIG_BLOCK, &stop, &previous);
-  kill(0, SIGTSTP);
-  // Our copy, pending, is let go of before the handler could see it.
-  struct sigaction ignore {};
-  struct sigaction handler {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGTSTP, &ignore, &handler);
-  sigprocmask(SIG_SETMASK, &previous, nullptr);
-  sigaction(SIGTSTP, &handler, nullptr);
-}
-
-void stopThisProcess() {
-  // SIGTSTP is held while its default is put in place and raised, so that
-  // every copy that comes meanwhile (from the terminal and from the others
-  // of the job at once) makes one stop: one let through at its default
-  // first would stop the process, and the raise, after the continue, stop
-  // it a second time.
-  sigset_t tstp, mask;
-  sigemptyset(&tstp);
-  sigaddset(&tstp, SIGTSTP);
-  sigprocmask(SIG_BLOCK, &tstp, &mask);
-  struct sigaction previous {};
-  struct sigaction stop {};
-  stop.sa_handler = SIG_DFL;
-  sigemptyset(&stop.sa_mask);
-  sigaction(SIGTSTP, &stop, &previous);
-  raise(SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
-  // Continued: SIGCONT has thrown away any stop still pending.
-  sigprocmask(SIG_BLOCK, &tstp, nullptr);
-  sigaction(SIGTSTP, &previous, nullptr);
-  sigprocmask(SIG_SETMASK, &mask, nullptr);
-}
-
-void adoptOrphans() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
-
 namespace {
 
-// The children of this process in its process group, from /proc.
-std::vector<pid_t> childrenInOurGroup() {
-  std::vector<pid_t> children;
-  DIR* proc = opendir("/proc");
-  if (proc == nullptr) return children;
-  const pid_t self = getpid(), group = getpgrp();
-  while (const dirent* entry = readdir(proc)) {
-    char* end = nullptr;
-    const long pid = std::strtol(entry->d_name, &end, 10);
-    if (pid <= 0 || *end != '\0' || pid == self) continue;
-    std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    // "pid (name) state ppid pgrp …": the name may hold anything, the last ')' ends it.
-    const std::size_t close = line.rfind(')');
-    if (close == std::string::npos) continue;
-    char state = 0;
-    long parent = 0, processGroup = 0;
-    if (std::sscanf(line.c_str() + close + 1, " %c %ld %ld", &state, &parent, &processGroup) != 3) continue;
-    if (parent == self && processGroup == group && state != 'Z') children.push_back(static_cast<pid_t>(pid));
+// Terminal calls made with SIGTTOU held go through from the background too,
+// rather than stopping the process halfway through handing the terminal over.
+class TtouHeld {
+ public:
+  TtouHeld() {
+    sigset_t ttou;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &ttou, &previous_);
   }
-  closedir(proc);
-  return children;
-}
+  ~TtouHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  TtouHeld(const TtouHeld&) = delete;
+  TtouHeld& operator=(const TtouHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
 
 void reapEnded() {
   int status = 0;
@@ -93,29 +39,134 @@ void reapEnded() {
 
 }  // namespace
 
-void endLeftovers(std::chrono::milliseconds bound) {
-  reapEnded();
-  std::vector<pid_t> left = childrenInOurGroup();
-  if (left.empty()) return;
-  for (const pid_t pid : left) {
-    kill(pid, SIGTERM);
-    kill(pid, SIGCONT);  // a stopped one acts on it only once continued
+void stopThisProcess(int signal) {
+  // The three stops are held while the default is put in place and raised,
+  // so that every copy that comes meanwhile (from the terminal and from the
+  // job's other processes at once) makes one stop: the continue throws
+  // away those still held.
+  sigset_t stops, mask, one;
+  sigemptyset(&stops);
+  for (const int stop : {SIGTSTP, SIGTTIN, SIGTTOU}) sigaddset(&stops, stop);
+  sigemptyset(&one);
+  sigaddset(&one, signal);
+  sigprocmask(SIG_BLOCK, &stops, &mask);
+  struct sigaction previous {};
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  sigaction(signal, &stop, &previous);
+  raise(signal);
+  sigprocmask(SIG_UNBLOCK, &one, nullptr);
+  sigprocmask(SIG_BLOCK, &one, nullptr);
+  sigaction(signal, &previous, nullptr);
+  sigprocmask(SIG_SETMASK, &mask, nullptr);
+}
+
+bool terminalIsOurs(int terminalFd) {
+  if (terminalFd < 0) return true;
+  const pid_t foreground = tcgetpgrp(terminalFd);
+  return foreground < 0 || foreground == getpgrp();
+}
+
+void adoptOrphans() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
+
+CommandJob::CommandJob(pid_t child, bool ownGroup, int terminalFd, const termios* ours)
+    : child_(child), ownGroup_(ownGroup), terminalFd_(terminalFd) {
+  if (ours) ours_ = *ours;
+}
+
+CommandJob::News CommandJob::look(CommandWait& wait) {
+  News news;
+  while (true) {
+    int status = 0;
+    const pid_t changed = waitpid(child_, &status, WUNTRACED | WCONTINUED | WNOHANG);
+    if (changed < 0 && errno == EINTR) continue;
+    if (changed < 0) {
+      news.endedWith = -1;
+      return news;
+    }
+    if (changed == 0) return news;
+    if (WIFSTOPPED(status)) {
+      for (const CommandWait::Action& action : wait.commandStopped(WSTOPSIG(status))) news.actions.push_back(action);
+    } else if (!WIFCONTINUED(status)) {
+      news.endedWith = status;
+      return news;
+    }
   }
-  const auto deadline = std::chrono::steady_clock::now() + bound;
-  while (!left.empty()) {
-    std::erase_if(left, [](pid_t pid) {
-      int status = 0;
-      return waitpid(pid, &status, WNOHANG) != 0;
-    });
-    if (left.empty()) break;
+}
+
+void CommandJob::signal(int signal) { kill(ownGroup_ ? -child_ : child_, signal); }
+
+bool CommandJob::terminalOurs() const {
+  if (terminalFd_ < 0) return true;
+  const pid_t foreground = tcgetpgrp(terminalFd_);
+  return foreground < 0 || foreground == getpgrp() || (ownGroup_ && foreground == child_);
+}
+
+void CommandJob::takeTerminalBack() {
+  if (!ownGroup_ || terminalFd_ < 0 || tcgetpgrp(terminalFd_) != child_) return;
+  const TtouHeld held;
+  termios settings{};
+  if (tcgetattr(terminalFd_, &settings) == 0) commands_ = settings;
+  tcsetpgrp(terminalFd_, getpgrp());
+  // The settings this program found, as a shell puts its own back.
+  if (ours_) tcsetattr(terminalFd_, TCSANOW, &*ours_);
+}
+
+void CommandJob::carryOut(CommandWait& wait, CommandWait::Actions actions,
+                          const std::function<Woken(int)>& stopSelf) {
+  using Step = CommandWait::Step;
+  std::deque<CommandWait::Action> queue(actions.begin(), actions.end());
+  while (!queue.empty()) {
+    const CommandWait::Action action = queue.front();
+    queue.pop_front();
+    switch (action.step) {
+      case Step::giveTerminal:
+        if (ownGroup_ && terminalFd_ >= 0 && tcgetpgrp(terminalFd_) == getpgrp()) {
+          const TtouHeld held;
+          if (commands_) tcsetattr(terminalFd_, TCSANOW, &*commands_);
+          tcsetpgrp(terminalFd_, child_);
+        }
+        break;
+      case Step::takeTerminal:
+        takeTerminalBack();
+        break;
+      case Step::signalCommand:
+        signal(action.signal);
+        break;
+      case Step::stopSelf: {
+        const Woken woken = stopSelf(action.signal);
+        CommandWait::Actions next;
+        if (woken.endingSignal != 0) next = wait.endRequested(woken.endingSignal, CommandWait::Clock::now());
+        // A stop the kernel dropped (an orphaned group) is not tried again.
+        for (const CommandWait::Action& more : wait.continued(!woken.continued || terminalOurs())) {
+          next.push_back(more);
+        }
+        queue.insert(queue.end(), next.begin(), next.end());
+        break;
+      }
+    }
+  }
+}
+
+void CommandJob::endTheRest(std::chrono::milliseconds bound) {
+  reapEnded();
+  // A command in this program's group left nothing of its own to end.
+  if (!ownGroup_ || kill(-child_, SIGTERM) != 0) return;
+  kill(-child_, SIGCONT);  // a stopped one acts on it only once continued
+  bool killed = false;
+  auto deadline = std::chrono::steady_clock::now() + bound;
+  while (true) {
+    reapEnded();
+    if (kill(-child_, 0) != 0) return;
     if (std::chrono::steady_clock::now() >= deadline) {
-      for (const pid_t pid : left) kill(pid, SIGKILL);
-      for (const pid_t pid : left) waitpid(pid, nullptr, 0);
-      break;
+      if (killed) return;
+      kill(-child_, SIGKILL);
+      killed = true;
+      deadline = std::chrono::steady_clock::now() + bound;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  reapEnded();
 }
 
 }  // namespace movirak::job_control

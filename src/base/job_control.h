@@ -1,38 +1,76 @@
 #pragma once
 
 #include <sys/types.h>
+#include <termios.h>
 
 #include <chrono>
+#include <functional>
+#include <optional>
+
+#include "base/command_wait.h"
 
 namespace movirak::job_control {
 
-// How the three programs of a run follow a stop, as a shell expects of one
-// job (ARCHITECTURE.md tells the whole chain):
-// - a terminal stop (SIGTSTP, SIGTTIN, SIGTTOU) of any one of them stops
-//   the whole job, each handing its terminal back first, so that the shell
-//   gets it; fg continues them all, and each takes the terminal again;
-// - a SIGSTOP sent to one process is that process's alone: the others wait
-//   on, and its SIGCONT has the job go on as before.
+// Stops this process by signal (SIGTSTP, SIGTTIN or SIGTTOU) as its default
+// action does, and returns once it is continued; in an orphaned process
+// group, which nobody could continue, the kernel drops the stop and it
+// returns at once. However many copies come meanwhile, it stops once.
+void stopThisProcess(int signal);
 
-// Sends SIGTSTP to every other process of this one's group, as Ctrl-Z
-// does; this process's own copy is let go of, so that it is not taken for
-// a second stop.
-void stopTheRestOfTheGroup();
-
-// Stops this process as SIGTSTP does by default, returning once it is
-// continued; in an orphaned process group, which nobody could continue,
-// the kernel drops the stop and it returns at once.
-void stopThisProcess();
+// Whether the terminal is this process's to use: it is not a terminal, not
+// the controlling one, or this process's group is in its foreground.
+bool terminalIsOurs(int terminalFd);
 
 // The orphans of what this process starts (a player whose interpreter was
-// killed, say) become its children rather than init's, so that they can be
-// found and ended.
+// killed, say) become its children rather than init's, so that it can
+// wait for them to end.
 void adoptOrphans();
 
-// Ends every child of this process still in its process group, and so on
-// its terminal, once the command that started them has ended: SIGTERM and
-// SIGCONT, then, after bound, SIGKILL; and waits for the children that
-// have ended.
-void endLeftovers(std::chrono::milliseconds bound);
+// The command a program waits for, as the system sees it: one process in
+// this program's group, or the leader of a group of its own that may have
+// been handed the terminal.
+class CommandJob {
+ public:
+  // terminalFd: the controlling terminal (-1: none); where the command has
+  // a group of its own, it was given the terminal, and ours (if any) are
+  // the settings this program puts back whenever it takes it.
+  CommandJob(pid_t child, bool ownGroup, int terminalFd, const termios* ours);
+
+  // The child's news, without waiting: a stop it made goes to wait, and
+  // its wait status once it has ended (and is collected).
+  struct News {
+    std::optional<int> endedWith;  // wait status; -1 when it cannot be waited for
+    CommandWait::Actions actions;
+  };
+  News look(CommandWait& wait);
+
+  // What a stop of this program's own brought: whether it was continued
+  // (false: the stop was dropped), and an ending signal that came meanwhile.
+  struct Woken {
+    bool continued = true;
+    int endingSignal = 0;
+  };
+  // Carries out the actions and those that follow from them, each stop of
+  // this program's own through stopSelf.
+  void carryOut(CommandWait& wait, CommandWait::Actions actions, const std::function<Woken(int)>& stopSelf);
+
+  // Once the child has ended: everything left in its group is asked to end
+  // (SIGTERM, SIGCONT), then after bound killed; nothing outside the group
+  // is touched. Returns when the group is gone, or another bound later.
+  void endTheRest(std::chrono::milliseconds bound);
+  // The terminal back to this program, if the command's group has it.
+  void takeTerminalBack();
+
+ private:
+  void signal(int signal);
+  // Whether the terminal belongs to this program's job: to it or to the command.
+  bool terminalOurs() const;
+
+  pid_t child_;
+  bool ownGroup_;
+  int terminalFd_;
+  std::optional<termios> ours_;
+  std::optional<termios> commands_;  // as the command left it at its stop
+};
 
 }  // namespace movirak::job_control

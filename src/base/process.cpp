@@ -56,7 +56,16 @@ int spawnProcess(const std::string& program, const std::vector<std::string>& arg
   sigemptyset(&none);
   setup.check(posix_spawnattr_setsigdefault(&setup.attributes, &defaults));
   setup.check(posix_spawnattr_setsigmask(&setup.attributes, &none));
-  setup.check(posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK));
+  short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+  if (options.ownGroup) {
+    flags |= POSIX_SPAWN_SETPGROUP;
+    setup.check(posix_spawnattr_setpgroup(&setup.attributes, 0));
+    // Done in the child with every signal held, so SIGTTOU cannot stop it.
+    if (options.foregroundOf >= 0) {
+      setup.check(posix_spawn_file_actions_addtcsetpgrp_np(&setup.actions, options.foregroundOf));
+    }
+  }
+  setup.check(posix_spawnattr_setflags(&setup.attributes, flags));
   if (options.inputFd >= 0) {
     setup.check(posix_spawn_file_actions_adddup2(&setup.actions, options.inputFd, STDIN_FILENO));
   }

@@ -10,6 +10,12 @@ namespace movirak {
 struct SpawnOptions {
   int inputFd = -1;   // becomes the child's standard input; -1 keeps ours
   int outputFd = -1;  // becomes its standard output; -1 keeps ours
+  // A process group of its own, led by the child, as a shell gives a job.
+  bool ownGroup = false;
+  // With ownGroup: the terminal whose foreground the new group becomes
+  // before the program starts, so that it never meets the terminal as a
+  // background job; -1: none.
+  int foregroundOf = -1;
 };
 
 // Starts program (a path, never looked up) with argv[0] and the arguments

@@ -1,15 +1,15 @@
 #include "command/external_command.h"
 
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 
+#include "base/command_wait.h"
 #include "base/ending_signals.h"
 #include "base/job_control.h"
 #include "base/process.h"
@@ -18,41 +18,61 @@ namespace movirak::command {
 
 namespace {
 
-std::atomic<pid_t> runningChild{0};
-// The ending signal to end by once the child has gone, if any.
-std::atomic<int> endingSignal{0};
+// How long the program has to stop, its terminal handed back, before it is
+// halted, and to end once passed an ending signal before it is killed.
+constexpr std::chrono::milliseconds stopBound{1000};
+constexpr std::chrono::milliseconds endBound{1000};
 
-// Only async-signal-safe work: the program's one job is to wait for its
-// child, so a signal that would end it is handed straight to the child, as
-// timeout(1) does, and ends this one too once the child has gone. SIGINT
-// and SIGQUIT typed at the terminal reach the child from it directly; as
-// system() does, the waiting parent lets those be, and heeds the ones a
-// process sent only once the child returns. A SIGTSTP sent to this process
-// alone goes to the child, whose stop then stops the job (below).
-void onSignal(int signal, siginfo_t* info, void*) {
-  const int savedErrno = errno;
-  const pid_t child = runningChild.load();
-  const bool sent = sentByAnotherProcess(info);
-  if (isCrashSignal(signal) && !sent) {
-    // A fault of this program's own: it ends at once.
-    std::signal(signal, SIG_DFL);
-    raise(signal);
-  } else if (signal == SIGTSTP) {
-    if (child > 0) kill(child, SIGTSTP);
-  } else if (signal == SIGINT || signal == SIGQUIT) {
-    if (sent) endingSignal = signal;
-  } else {
-    endingSignal = signal;
-    if (child > 0) kill(child, signal);
-  }
-  errno = savedErrno;
+// The signals this program follows while its program runs: held from
+// before the child starts and taken one at a time, so that none is lost
+// and none interrupts. One ignored by whoever started us stays ignored;
+// a fault of this program's own still ends it at once, held or not.
+sigset_t followedSignals() {
+  sigset_t followed;
+  sigemptyset(&followed);
+  const auto follow = [&](int signal) {
+    struct sigaction current {};
+    if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) sigaddset(&followed, signal);
+  };
+  for (int signal : crashSignals()) follow(signal);
+  for (int signal : endingSignals()) follow(signal);
+  for (int signal : {SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT, SIGCHLD}) sigaddset(&followed, signal);
+  return followed;
 }
 
-template <typename Each>
-void forEachFollowed(Each each) {
-  for (int signal : crashSignals()) each(signal);
-  for (int signal : endingSignals()) each(signal);
-  each(SIGTSTP);
+// What came while this program was stopped: its continue, an ending signal.
+job_control::CommandJob::Woken collectAfterStop(const sigset_t& followed) {
+  job_control::CommandJob::Woken woken;
+  woken.continued = false;
+  const timespec now{0, 0};
+  siginfo_t info{};
+  for (int signal; (signal = sigtimedwait(&followed, &info, &now)) > 0;) {
+    if (signal == SIGCONT) {
+      woken.continued = true;
+    } else if (!isTerminalStop(signal) && signal != SIGCHLD && woken.endingSignal == 0) {
+      woken.endingSignal = signal;
+    }
+  }
+  return woken;
+}
+
+// The next signal, waiting until deadline at most; 0 when the time is up.
+int nextSignal(const sigset_t& followed, std::optional<CommandWait::Clock::time_point> deadline) {
+  siginfo_t info{};
+  while (true) {
+    int signal = 0;
+    if (deadline) {
+      const auto left = std::max(*deadline - CommandWait::Clock::now(), CommandWait::Clock::duration::zero());
+      const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+      const timespec timeout{static_cast<time_t>(seconds.count()),
+                             static_cast<long>(std::chrono::nanoseconds(left - seconds).count())};
+      signal = sigtimedwait(&followed, &info, &timeout);
+    } else {
+      signal = sigwaitinfo(&followed, &info);
+    }
+    if (signal > 0) return signal;
+    if (errno != EINTR) return 0;
+  }
 }
 
 }  // namespace
@@ -61,47 +81,53 @@ int runProgram(const std::string& program, const std::vector<std::string>& argum
                int outputFd) {
   std::vector<std::string> argv = {program};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  // Held back from before the handler is in place until the child is
-  // known, so that none is lost in between.
-  sigset_t held, previous;
-  sigemptyset(&held);
-  forEachFollowed([&](int signal) { sigaddset(&held, signal); });
-  sigprocmask(SIG_BLOCK, &held, &previous);
-  struct sigaction action {};
-  action.sa_sigaction = onSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART | SA_SIGINFO;
-  forEachFollowed([&](int signal) { sigaction(signal, &action, nullptr); });
+  const sigset_t followed = followedSignals();
+  sigset_t previous;
+  sigprocmask(SIG_BLOCK, &followed, &previous);
   pid_t child = 0;
-  const int error = spawnProcess(program, argv, {.inputFd = inputFd, .outputFd = outputFd}, child);
-  if (error == 0) runningChild = child;
-  sigprocmask(SIG_SETMASK, &previous, nullptr);
-  if (error != 0) {
+  // The child starts with every signal at its default and none held.
+  if (const int error = spawnProcess(program, argv, {.inputFd = inputFd, .outputFd = outputFd}, child); error != 0) {
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
     std::fprintf(stderr, "movirak-command: cannot run %s: %s\n", program.c_str(), std::strerror(error));
     return 126;
   }
-  int status = 0;
+  // The program shares this one's process group: a stop or a key of the
+  // terminal's reaches both, and this one follows what the program does.
+  CommandWait wait(stopBound, endBound);
+  job_control::CommandJob job(child, false, isatty(STDIN_FILENO) ? STDIN_FILENO : -1, nullptr);
+  const auto stopSelf = [&followed](int signal) {
+    job_control::stopThisProcess(signal);
+    return collectAfterStop(followed);
+  };
+  int status = -1;
   while (true) {
-    if (waitpid(child, &status, WUNTRACED) < 0) {
-      if (errno == EINTR) continue;
-      status = -1;
+    job_control::CommandJob::News news = job.look(wait);
+    job.carryOut(wait, std::move(news.actions), stopSelf);
+    if (news.endedWith) {
+      status = *news.endedWith;
       break;
     }
-    if (!WIFSTOPPED(status)) break;
-    // Stopped from the terminal or by job control, its terminal handed
-    // back: the whole job stops with it, as on Ctrl-Z, and goes on when fg
-    // continues it. A SIGSTOP is the child's alone: its SIGCONT has it go on.
-    if (isTerminalStop(WSTOPSIG(status))) {
-      job_control::stopTheRestOfTheGroup();
-      job_control::stopThisProcess();
+    const int signal = nextSignal(followed, wait.deadline());
+    const auto now = CommandWait::Clock::now();
+    CommandWait::Actions actions;
+    if (isTerminalStop(signal)) {
+      actions = wait.stopRequested(signal, now);
+    } else if (signal == SIGCONT) {
+      actions = wait.continued(true);
+    } else if (signal != 0 && signal != SIGCHLD) {
+      actions = wait.endRequested(signal, now);
     }
+    const CommandWait::Actions timed = wait.timePassed(now);
+    actions.insert(actions.end(), timed.begin(), timed.end());
+    job.carryOut(wait, std::move(actions), stopSelf);
   }
-  runningChild = 0;
-  if (const int signal = endingSignal.load(); signal != 0) {
+  if (const int signal = wait.endingSignal(); signal != 0) {
     // Ended by the signal as well, once the child has gone.
     std::signal(signal, SIG_DFL);
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
     raise(signal);
   }
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
   return shellStatus(status);
 }
 

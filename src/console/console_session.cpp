@@ -2,20 +2,17 @@
 
 #include <poll.h>
 #include <signal.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <optional>
 #include <utility>
 
+#include "base/command_wait.h"
 #include "base/job_control.h"
 #include "base/process.h"
-#include "base/unique_fd.h"
 #include "console/environment.h"
 #include "console/poll_timeout.h"
 #include "console/run_end.h"
@@ -39,7 +36,7 @@ TerminalPainter makePainter(const Terminal& terminal) {
 }  // namespace
 
 ConsoleSession::ConsoleSession(int inputFd, int outputFd)
-    : session_(inputFd, outputFd), painter_(makePainter(session_.terminal())) {
+    : session_(inputFd, outputFd, Terminal::SignalKeys::suspendOnly), painter_(makePainter(session_.terminal())) {
   session_.guard().setMode(TerminalPainter::takeOverSequence(), TerminalPainter::handBackSequence());
 }
 
@@ -61,108 +58,97 @@ void ConsoleSession::presentWithCursor() {
 void ConsoleSession::finish() {
   if (finished_) return;
   finished_ = true;
-  presentWithCursor();
-  session_.settleOwedAnswers();
+  // A run ended while stopped has handed its terminal back to the shell.
+  if (terminal().isOurs()) {
+    presentWithCursor();
+    session_.settleOwedAnswers();
+  }
   session_.guard().release();
   painter_.handedBack();
 }
 
-void ConsoleSession::handOver() {
-  signal_bridge::leaveTypedInterruptsToTheCommand(true);
+int ConsoleSession::handOver() {
   job_control::adoptOrphans();
   presentWithCursor();
   // A late answer to the menu's question is not the command's to read.
   session_.settleOwedAnswers();
   session_.guard().suspend();
   painter_.handedBack();
+  // The command's group gets the terminal from the group that has it.
+  const int fd = terminal().terminalFd();
+  commandTerminal_ = fd >= 0 && tcgetpgrp(fd) == getpgrp() ? fd : -1;
+  return commandTerminal_;
 }
 
 namespace {
 
 // How long a stop waits for the command to stop first, its terminal handed
 // back: ours take a tenth of that on a stalled terminal; one that ignores
-// the stop (a COMSPEC script that traps it) is given up on.
+// the stop (a COMSPEC script that traps it) is halted then.
 constexpr std::chrono::milliseconds commandStopBound{1000};
-// How long what a command left running has to end once asked.
-constexpr std::chrono::milliseconds leftoverBound{1000};
-
-bool hasStopped(pid_t child) {
-  siginfo_t info{};
-  // Looked at, not taken: an ending stays for the wait that collects it.
-  return waitid(P_PID, static_cast<id_t>(child), &info, WSTOPPED | WEXITED | WNOHANG | WNOWAIT) == 0 &&
-         info.si_pid == child && info.si_code == CLD_STOPPED;
-}
+// How long the command, and what it left running, have to end once asked.
+constexpr std::chrono::milliseconds commandEndBound{1000};
 
 }  // namespace
 
 int ConsoleSession::waitForChild(pid_t child) {
-  // A descriptor that becomes readable when the child ends, so that the wait
-  // can watch the signal pipe too. Where it is refused (older kernels,
-  // seccomp filters), SIGCHLD wakes the signal pipe instead.
-  const UniqueFd childEnded(static_cast<int>(syscall(SYS_pidfd_open, child, 0)));
-  int passedOn = 0;
-  // While a stop is under way: when the command's time to stop first is up.
-  std::optional<std::chrono::steady_clock::time_point> stopBy;
+  CommandWait wait(commandStopBound, commandEndBound);
+  job_control::CommandJob job(child, true, commandTerminal_, terminal().originalSettings());
+  const auto stopSelf = [](int signal) {
+    job_control::CommandJob::Woken woken;
+    woken.continued = signal_bridge::stopProcess(signal);
+    woken.endingSignal = signal_bridge::peekTermination();
+    return woken;
+  };
   int status = -1;
   while (true) {
-    if (!childEnded) {
-      const pid_t ended = waitpid(child, &status, WNOHANG);
-      if (ended == child) break;
-      if (ended < 0 && errno != EINTR) {
-        status = -1;
-        break;
-      }
+    job_control::CommandJob::News news = job.look(wait);
+    job.carryOut(wait, std::move(news.actions), stopSelf);
+    if (news.endedWith) {
+      status = *news.endedWith;
+      break;
     }
-    // Only once the command has stopped, its terminal handed back, does
-    // this process stop: the shell takes the terminal the moment it does.
-    if (stopBy && (hasStopped(child) || std::chrono::steady_clock::now() >= *stopBy)) {
-      stopBy.reset();
-      signal_bridge::stopProcess();
-    }
-    pollfd fds[2] = {{session_.wakeFd(), POLLIN, 0}, {childEnded ? childEnded.get() : -1, POLLIN, 0}};
-    const int ready = poll(fds, 2, pollTimeout(stopBy));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0 || (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+    // SIGCHLD wakes the pipe for every change of the child's.
+    pollfd fd{session_.wakeFd(), POLLIN, 0};
+    if (poll(&fd, 1, pollTimeout(wait.deadline())) < 0 && errno != EINTR) {
       status = waitForProcess(child);
       break;
     }
-    if (fds[0].revents & POLLIN) {
-      // The child has the terminal: a resize or a continue is its business,
-      // and takeBack() repaints everything anyway.
-      const signal_bridge::Arrivals arrivals = signal_bridge::drain();
-      // SIGINT and SIGQUIT sent to this process are heeded once the command
-      // returns, as a shell heeds them for the job it waits on; every other
-      // ending signal goes to the command now, so that it ends first.
-      const int signal = arrivals.terminateSignal;
-      if (signal != 0 && signal != passedOn && signal != SIGINT && signal != SIGQUIT) {
-        kill(child, signal);
-        passedOn = signal;
-        stopBy.reset();
-      }
-      // Ctrl-Z stops the whole group, and the shell waits for us to stop
-      // too; a stop sent to this process alone, or by a process of the
-      // command, goes to the whole group, so that the command does not go
-      // on drawing over the shell.
-      if (arrivals.stopRequested && !stopBy && passedOn == 0) {
-        job_control::stopTheRestOfTheGroup();
-        stopBy = std::chrono::steady_clock::now() + commandStopBound;
-      }
+    // The child has the terminal: a resize is its business, and takeBack()
+    // repaints everything anyway.
+    const signal_bridge::Arrivals arrivals = signal_bridge::drain();
+    const auto now = CommandWait::Clock::now();
+    CommandWait::Actions actions;
+    const auto add = [&actions](const CommandWait::Actions& more) {
+      actions.insert(actions.end(), more.begin(), more.end());
+    };
+    if (arrivals.terminateSignal != 0) add(wait.endRequested(arrivals.terminateSignal, now));
+    if (arrivals.stopSignal != 0) {
+      add(wait.stopRequested(arrivals.stopSignal, now));
+    } else if (arrivals.continued) {
+      add(wait.continued(true));
     }
+    add(wait.timePassed(now));
+    job.carryOut(wait, std::move(actions), stopSelf);
   }
   // Nothing the command started may go on drawing or reading keys.
-  job_control::endLeftovers(leftoverBound);
+  job.endTheRest(commandEndBound);
+  job.takeTerminalBack();
   return status;
 }
 
 void ConsoleSession::takeBack() {
+  TerminalGuard& guard = session_.guard();
+  // Back in the background (a stopped run continued with bg), the menu
+  // waits until it is in the foreground again.
+  if (!terminal().isOurs() && signal_bridge::peekTermination() == 0) guard.stopUntilOurs(SIGTTOU);
   // Asked to end while the child ran: the terminal stays as the child left
   // it (it may have hung up), for finish() to restore what it can.
   if (const int signal = signal_bridge::peekTermination(); signal != 0) throw TerminationRequested{signal};
   // A child that died uncleanly may have left its own modes on; a terminal
   // still in synchronized output would look frozen.
-  session_.guard().repair(childModesOff);
-  session_.guard().resume();
-  signal_bridge::leaveTypedInterruptsToTheCommand(false);
+  guard.repair(childModesOff);
+  guard.resume();
   screen_.setCursorVisible(false);
   const Terminal::Size size = terminal().size();
   painter_.resize(size.rows, size.columns);
@@ -171,13 +157,14 @@ void ConsoleSession::takeBack() {
 
 void ConsoleSession::handleSignals(const signal_bridge::Arrivals& arrivals) {
   if (arrivals.terminateSignal != 0) throw TerminationRequested{arrivals.terminateSignal};
-  if (arrivals.stopRequested || arrivals.continued) {
+  if (arrivals.stopSignal != 0 || arrivals.continued) {
     // The prompt comes back below the screen, with the cursor where it stands.
-    presentWithCursor();
+    if (terminal().isOurs()) presentWithCursor();
     session_.guard().followJobControl(arrivals);
+    if (const int signal = signal_bridge::peekTermination(); signal != 0) throw TerminationRequested{signal};
     screen_.setCursorVisible(false);
   }
-  if (arrivals.resized || arrivals.stopRequested || arrivals.continued) {
+  if (arrivals.resized || arrivals.stopSignal != 0 || arrivals.continued) {
     // Size and contents are unknown after a stop: everything is drawn again.
     const Terminal::Size size = terminal().size();
     painter_.resize(size.rows, size.columns);

@@ -26,9 +26,7 @@ class ConsoleSession final : public KeyInput, public ConsoleHandover, public Scr
 
   KeyString readKey() override;
   void awaitKey() override;
-  // SIGINT and SIGQUIT are ignored before the keys can raise them again, and
-  // heeded again only once they cannot.
-  void handOver() override;
+  int handOver() override;
   int waitForChild(pid_t child) override;
   void takeBack() override;
 
@@ -44,6 +42,7 @@ class ConsoleSession final : public KeyInput, public ConsoleHandover, public Scr
   TerminalSession session_;
   TextConsole screen_;
   TerminalPainter painter_;
+  int commandTerminal_ = -1;  // the terminal the command's group was given
   bool finished_ = false;
   bool asked_ = false;
 };

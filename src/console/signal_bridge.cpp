@@ -23,16 +23,14 @@ namespace {
 // Every signal whose default would end the program wakes the loop to end it
 // cleanly, the terminal put back; so do the job-control signals: the
 // terminal is handed back before a stop and taken again after it.
-// SIGCHLD wakes a wait for a child where no process descriptor can be had.
-constexpr std::array otherWakeSignals = {SIGWINCH, SIGTSTP, SIGCONT, SIGCHLD};
+// SIGCHLD wakes a wait for a child.
+constexpr std::array otherWakeSignals = {SIGWINCH, SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT, SIGCHLD};
 
 int wakePipe[2] = {-1, -1};
 std::atomic<bool> resizeSeen{false};
-std::atomic<bool> stopSeen{false};
+std::atomic<int> stopSeen{0};
 std::atomic<bool> continueSeen{false};
 std::atomic<int> terminateSeen{0};
-// While a command has the terminal, the Ctrl-C and Ctrl-\\ typed there are its own.
-std::atomic<bool> keysAreTheCommands{false};
 
 // Everything the crash handler needs, filled before any crash can happen.
 // The handler reads the rest only once it sees restoreFd set; the fences
@@ -56,21 +54,29 @@ constexpr std::string_view waitAfter = "\r\n\r\nPress a key to go back.";
 
 // The message on a cleared screen, then one key read with the terminal's
 // settings but line editing and echo: only what a signal handler may call.
+// Meanwhile every signal does what it does by default: a stop stops, an
+// ending signal ends, since the loop that heeds them is not coming back.
 void showUntilAKey() {
   const auto put = [](std::string_view text) {
     [[maybe_unused]] ssize_t ignored = write(STDERR_FILENO, text.data(), text.size());
   };
-  put(waitBefore);
-  put({mappingMessage.data(), mappingMessageLength > 0 ? mappingMessageLength - 1 : 0});  // less its line feed
-  put(waitAfter);
+  struct sigaction byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  sigemptyset(&byDefault.sa_mask);
+  for (int signal : endingSignals()) sigaction(signal, &byDefault, nullptr);
+  for (int signal : {SIGTSTP, SIGTTIN, SIGTTOU}) sigaction(signal, &byDefault, nullptr);
   termios keys = restoreSettings;
   keys.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
   keys.c_cc[VMIN] = 1;
   keys.c_cc[VTIME] = 0;
-  // Keys typed before the message do not count.
+  // Keys typed before the message do not count; one typed as it appears does.
   tcsetattr(settingsFd, TCSAFLUSH, &keys);
+  put(waitBefore);
+  put({mappingMessage.data(), mappingMessageLength > 0 ? mappingMessageLength - 1 : 0});  // less its line feed
+  put(waitAfter);
   char key = 0;
-  [[maybe_unused]] ssize_t ignored = read(settingsFd, &key, 1);
+  while (read(settingsFd, &key, 1) < 0 && errno == EINTR) {
+  }
   tcsetattr(settingsFd, TCSANOW, &restoreSettings);
   put("\x1b[0m\r\n");
 }
@@ -93,21 +99,18 @@ bool fromOwnWrite(int signal, const siginfo_t* info) {
   return signal == SIGPIPE && info != nullptr && info->si_code == SI_USER && info->si_pid == getpid();
 }
 
-bool typedForTheCommand(int signal, const siginfo_t* info) {
-  return (signal == SIGINT || signal == SIGQUIT) && keysAreTheCommands.load() && info != nullptr &&
-         info->si_code == SI_KERNEL;
-}
-
 void onWake(int signal, siginfo_t* info, void*) {
-  if (fromOwnWrite(signal, info) || typedForTheCommand(signal, info)) return;
+  if (fromOwnWrite(signal, info)) return;
   const int savedErrno = errno;
   if (signal == SIGWINCH) {
     resizeSeen = true;
-  } else if (signal == SIGTSTP) {
-    stopSeen = true;
+  } else if (signal == SIGTSTP || signal == SIGTTIN || signal == SIGTTOU) {
+    // A stop that comes after a continue stands: the continue is history.
+    continueSeen = false;
+    stopSeen = signal;
   } else if (signal == SIGCONT) {
     // A continue that comes before a stop was acted on undoes it.
-    stopSeen = false;
+    stopSeen = 0;
     continueSeen = true;
   } else if (signal == SIGCHLD) {
     // Nothing to note: the byte in the pipe is the news.
@@ -160,7 +163,11 @@ bool setHandler(int signal, bool crash) {
   struct sigaction action {};
   action.sa_sigaction = crash ? onCrash : onWake;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_SIGINFO | SA_RESTART;
+  // The kernel raises SIGTTIN and SIGTTOU for a terminal call made from the
+  // background, and restarting that call would raise them again for ever:
+  // it fails with EINTR instead, and the loop stops the process.
+  const bool restart = signal != SIGTTIN && signal != SIGTTOU;
+  action.sa_flags = SA_SIGINFO | (restart ? SA_RESTART : 0);
   return sigaction(signal, &action, nullptr) == 0;
 }
 
@@ -173,10 +180,9 @@ bool setHandler(int signal, bool crash) {
 int install() {
   if (installed) return wakePipe[0];
   resizeSeen = false;
-  stopSeen = false;
+  stopSeen = 0;
   continueSeen = false;
   terminateSeen = 0;
-  keysAreTheCommands = false;
   // Every disposition is read before any is changed, so that undoing a
   // failed start puts back only what was there.
   bool known = true;
@@ -240,30 +246,26 @@ void emptyPipe() {
 
 }  // namespace
 
-int peekTermination() {
-  emptyPipe();
-  return terminateSeen.load();
-}
+// The pipe is left as it is: its bytes wake the next wait for what drain() has not taken.
+int peekTermination() { return terminateSeen.load(); }
 
 Arrivals drain() {
   emptyPipe();
   Arrivals arrivals;
   arrivals.resized = resizeSeen.exchange(false);
-  arrivals.stopRequested = stopSeen.exchange(false);
+  arrivals.stopSignal = stopSeen.exchange(0);
   arrivals.continued = continueSeen.exchange(false);
   arrivals.terminateSignal = terminateSeen.load();
   return arrivals;
 }
 
-void stopProcess() {
+bool stopProcess(int signal) {
   // Continued already while it got ready to stop (stopped by SIGTTOU as it
   // handed the terminal back from the background, say): stopping now
   // would wait for a continue that has come and gone.
-  if (continueSeen.exchange(false)) return;
-  job_control::stopThisProcess();
-  continueSeen = false;
+  if (continueSeen.exchange(false)) return true;
+  job_control::stopThisProcess(signal);
+  return continueSeen.exchange(false);
 }
-
-void leaveTypedInterruptsToTheCommand(bool leave) { keysAreTheCommands = leave; }
 
 }  // namespace movirak::signal_bridge

@@ -29,7 +29,7 @@ void guardMapping(const void* begin, std::size_t size, std::string_view message,
 // What arrived since the last drain(): a terminating signal stays noted.
 struct Arrivals {
   bool resized = false;
-  bool stopRequested = false;  // SIGTSTP: hand the terminal back, then stopProcess()
+  int stopSignal = 0;          // SIGTSTP, SIGTTIN or SIGTTOU: hand the terminal back, then stopProcess()
   bool continued = false;      // SIGCONT after a stop we did not see coming (SIGSTOP)
   int terminateSignal = 0;  // every signal whose default ends a program; SIGPIPE
                             // only from another process, not for our own write
@@ -38,12 +38,10 @@ Arrivals drain();
 // The terminating signal seen so far (0: none), leaving the rest for drain().
 int peekTermination();
 
-// Stops the process as SIGTSTP does by default, returning once it is continued.
-void stopProcess();
-
-// While a command has the terminal cooked, the SIGINT and SIGQUIT typed
-// there are the command's (as under system()); sent by a process, they count.
-void leaveTypedInterruptsToTheCommand(bool leave);
+// Stops the process by signal as its default does, returning once it is
+// continued; false when it was not (the kernel drops the stops of an
+// orphaned process group).
+bool stopProcess(int signal);
 
 }  // namespace signal_bridge
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -9,6 +10,8 @@
 #include <cerrno>
 #include <climits>
 #include <string>
+
+#include "base/job_control.h"
 
 namespace movirak {
 
@@ -35,6 +38,21 @@ constexpr std::size_t sharedWrite = 256;
 // How much of the queue is kept once sent before it is moved down.
 constexpr std::size_t sentKept = 1 << 16;
 
+// Settings changed with SIGTTOU held take effect even where the terminal
+// was handed to another group a moment before, rather than stopping the
+// process halfway through a hand-over.
+int setSettings(int fd, int when, const termios& settings) {
+  sigset_t ttou, previous;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &ttou, &previous);
+  const int result = tcsetattr(fd, when, &settings);
+  const int error = errno;
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  errno = error;
+  return result;
+}
+
 }  // namespace
 
 Terminal::Terminal(int inputFd, int outputFd)
@@ -45,26 +63,48 @@ Terminal::Terminal(int inputFd, int outputFd)
 
 Terminal::~Terminal() { restoreMode(); }
 
-bool Terminal::enterRawMode(bool dropTypedKeys) {
+bool Terminal::enterRawMode(SignalKeys keys, bool dropTypedKeys) {
   if (!inputIsTerminal_ || raw_) return true;
   termios raw = original_;
-  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | ISIG | IEXTEN);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN);
+  // The signal characters are kept one by one: Ctrl-Z stops the job, the
+  // others are keys where they are not wanted. The queues are not flushed
+  // when they are typed: the terminal gets every sequence whole, the undo
+  // of each change with it, and answers on their way are not lost.
+  raw.c_lflag |= ISIG | NOFLSH;
+  if (keys == SignalKeys::suspendOnly) raw.c_cc[VINTR] = raw.c_cc[VQUIT] = _POSIX_VDISABLE;
   raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON);
   // Nothing drawn relies on LF becoming CR LF, and unprocessed output is a
   // plain copy in the kernel rather than a byte-by-byte scan.
   raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  if (tcsetattr(inputFd_, dropTypedKeys ? TCSAFLUSH : TCSANOW, &raw) != 0) return false;
+  if (setSettings(inputFd_, dropTypedKeys ? TCSAFLUSH : TCSANOW, raw) != 0) return false;
+  // As the terminal keeps them, for stillRaw() to compare.
+  if (tcgetattr(inputFd_, &raw_settings_) != 0) raw_settings_ = raw;
   raw_ = true;
   return true;
 }
 
 void Terminal::restoreMode() {
   if (!raw_) return;
-  tcsetattr(inputFd_, TCSAFLUSH, &original_);
+  setSettings(inputFd_, TCSAFLUSH, original_);
   raw_ = false;
 }
+
+bool Terminal::stillRaw() const {
+  termios now{};
+  if (!raw_ || tcgetattr(inputFd_, &now) != 0) return false;
+  return now.c_iflag == raw_settings_.c_iflag && now.c_oflag == raw_settings_.c_oflag &&
+         now.c_lflag == raw_settings_.c_lflag && std::equal(now.c_cc, now.c_cc + NCCS, raw_settings_.c_cc);
+}
+
+int Terminal::terminalFd() const {
+  if (inputIsTerminal_) return inputFd_;
+  return isatty(outputFd_) ? outputFd_ : -1;
+}
+
+bool Terminal::isOurs() const { return job_control::terminalIsOurs(terminalFd()); }
 
 Terminal::Size Terminal::size() const {
   winsize ws{};
@@ -94,9 +134,9 @@ void Terminal::sendPending() {
     const ssize_t n = ::write(sendingFd_, pending_.data() + sent_, most);
     if (n > 0) {
       sent_ += static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+    } else if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // Interrupted, it goes on from the loop: a write from the background
+      // is interrupted by the stop it raises, every time it is tried again.
       break;
     } else {
       broken_ = true;
@@ -127,6 +167,12 @@ std::pair<std::uint64_t, std::uint64_t> Terminal::finishOutput(std::chrono::mill
   // CAN ends an escape sequence or a graphics string wherever it was cut.
   write("\x18");
   return dropped;
+}
+
+void Terminal::letGo() {
+  pending_.clear();
+  sent_ = 0;
+  raw_ = false;
 }
 
 }  // namespace movirak

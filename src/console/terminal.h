@@ -27,11 +27,25 @@ class Terminal {
   // The settings found at start, for the crash handler; null if not a terminal.
   const termios* originalSettings() const { return inputIsTerminal_ ? &original_ : nullptr; }
 
-  // No echo, no line editing, no signals from keys, no CR to NL, no output
-  // processing. Keys typed before it are kept unless dropTypedKeys. False
-  // when the input is a terminal that refuses the change.
-  bool enterRawMode(bool dropTypedKeys = false);
+  // Which keys still raise signals in raw mode: Ctrl-Z always, so that the
+  // job can be stopped from the keyboard; Ctrl-C and Ctrl-\\ where they end
+  // the program rather than being keys of its own.
+  enum class SignalKeys { suspendOnly, all };
+  // No echo, no line editing, no CR to NL, no output processing, and only
+  // the signal keys asked for. Keys typed before it are kept unless
+  // dropTypedKeys. False when the input is a terminal that refuses the change.
+  bool enterRawMode(SignalKeys keys, bool dropTypedKeys = false);
   void restoreMode();
+  // Whether the terminal is still in the raw mode this program set: a shell
+  // that took it meanwhile has put its own mode back.
+  bool stillRaw() const;
+
+  // The descriptor that is the terminal, for job control: the input, else
+  // the output; -1 when neither is one.
+  int terminalFd() const;
+  // Whether the terminal is this process's to change: its group is in the
+  // foreground, or there is no job control on it.
+  bool isOurs() const;
 
   struct Size {
     int rows, columns;
@@ -56,6 +70,9 @@ class Terminal {
   // next (the way back to its ordinary state) reaches it and reads as meant.
   // Returns the places [first, second) of the bytes thrown away.
   std::pair<std::uint64_t, std::uint64_t> finishOutput(std::chrono::milliseconds bound);
+  // The terminal is another process group's now, which has put it right:
+  // what waits to go out is dropped and the mode taken as given back.
+  void letGo();
 
  private:
   int inputFd_;
@@ -71,6 +88,7 @@ class Terminal {
   bool raw_ = false;
   bool broken_ = false;
   termios original_{};
+  termios raw_settings_{};
 };
 
 }  // namespace movirak

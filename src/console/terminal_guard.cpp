@@ -1,5 +1,7 @@
 #include "console/terminal_guard.h"
 
+#include <signal.h>
+
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -30,7 +32,7 @@ void TerminalGuard::apply(Change& change, bool again) {
   if (change.rawMode) {
     // Keys typed ahead of the program are its own; those typed while
     // another had the terminal were that one's.
-    if (!terminal_.enterRawMode(again)) {
+    if (!terminal_.enterRawMode(change.keys, again)) {
       throw std::runtime_error(std::string("cannot set the terminal's mode: ") + std::strerror(errno));
     }
   } else {
@@ -47,8 +49,8 @@ void TerminalGuard::undo(const Change& change) {
   }
 }
 
-void TerminalGuard::enterRawMode() {
-  Change change{true, {}, {}};
+void TerminalGuard::enterRawMode(Terminal::SignalKeys keys) {
+  Change change{true, keys, {}, {}};
   apply(change, false);
   changes_.push_back(change);
   prepareCrashRestore();
@@ -56,7 +58,7 @@ void TerminalGuard::enterRawMode() {
 
 void TerminalGuard::setMode(std::string_view enter, std::string_view leave) {
   // The undo is known before the change reaches the terminal.
-  changes_.push_back(Change{false, std::string(enter), std::string(leave)});
+  changes_.push_back(Change{false, Terminal::SignalKeys::all, std::string(enter), std::string(leave)});
   prepareCrashRestore();
   apply(changes_.back(), false);
 }
@@ -70,6 +72,11 @@ void TerminalGuard::repair(std::string_view bytes) {
 void TerminalGuard::suspend() {
   if (suspended_) return;
   suspended_ = true;
+  if (!terminal_.isOurs()) {
+    terminal_.letGo();
+    repair_.clear();
+    return;
+  }
   // Named parts rather than a structured binding, which clang 14 cannot capture in a lambda.
   const std::pair<std::uint64_t, std::uint64_t> dropped = terminal_.finishOutput(handBackBound);
   const std::uint64_t droppedFrom = dropped.first, droppedTo = dropped.second;
@@ -103,25 +110,41 @@ void TerminalGuard::release() {
   }
 }
 
-void TerminalGuard::stopUntilContinued() {
+void TerminalGuard::stopUntilContinued(int signal) {
   suspend();
-  signal_bridge::stopProcess();
-  resume();
+  stopUntilOurs(signal);
+  if (signal_bridge::peekTermination() == 0) resume();
+}
+
+void TerminalGuard::stopUntilOurs(int signal) {
+  while (true) {
+    const bool continued = signal_bridge::stopProcess(signal);
+    // A stop the kernel dropped (an orphaned group) is not tried again.
+    if (signal_bridge::peekTermination() != 0 || !continued || terminal_.isOurs()) return;
+    signal = SIGTTOU;
+  }
 }
 
 bool TerminalGuard::followJobControl(const signal_bridge::Arrivals& arrivals) {
-  if (arrivals.stopRequested) {
-    stopUntilContinued();
-  } else if (arrivals.continued) {
-    retake();
+  if (arrivals.stopSignal != 0) {
+    stopUntilContinued(arrivals.stopSignal);
+    return true;
   }
-  return arrivals.stopRequested || arrivals.continued;
+  return arrivals.continued && retake();
 }
 
-void TerminalGuard::retake() {
-  // The shell may have put its own mode back while we were stopped.
+bool TerminalGuard::retake() {
+  if (!terminal_.isOurs()) {
+    stopUntilContinued(SIGTTOU);
+    return true;
+  }
+  // A second continue (one from the shell, one from the interpreter) finds
+  // everything as it was.
+  if (suspended_ || (terminal_.inputIsTerminal() && terminal_.stillRaw())) return false;
+  // The shell has put its own mode back while we were stopped.
   suspend();
   resume();
+  return true;
 }
 
 void TerminalGuard::prepareCrashRestore() {

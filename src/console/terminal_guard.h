@@ -26,7 +26,7 @@ class TerminalGuard {
   int watchSignals();
   // Raw keys (Terminal::enterRawMode); throws std::runtime_error when the
   // terminal refuses, rather than running on in echo mode.
-  void enterRawMode();
+  void enterRawMode(Terminal::SignalKeys keys);
   // Writes enter now and leave when the change is undone.
   void setMode(std::string_view enter, std::string_view leave);
   // Bytes that put right what another program left on (its alternate
@@ -35,24 +35,38 @@ class TerminalGuard {
   void repair(std::string_view bytes);
 
   // Undoes the terminal changes but keeps them, for resume() to make again:
-  // the terminal in its ordinary state while another program has it.
+  // the terminal in its ordinary state while another program has it. A
+  // terminal that another process group has by now is left alone: whoever
+  // took it has put it right.
   void suspend();
   void resume();
+  bool suspended() const { return suspended_; }
   // Undoes every change, the signal routing last.
   void release();
 
   // Job control, for the arrivals of the signal bridge: stops the process
-  // with the terminal handed back and takes it again once continued; or,
-  // continued after a stop it could not see coming, makes every change again.
-  void stopUntilContinued();
-  void retake();
+  // by signal with the terminal handed back, and takes it again once
+  // continued with the terminal its own; continued in the background, it
+  // stops again. An ending signal that comes while it is stopped leaves the
+  // terminal handed back, for the program to end.
+  void stopUntilContinued(int signal);
+  // The stops alone, the terminal left as it is: returns once continued
+  // with the terminal this process's own, or once an ending signal came.
+  void stopUntilOurs(int signal);
+  // Continued after a stop it could not see coming (SIGSTOP): makes every
+  // change again where another program has changed the terminal's mode
+  // meanwhile, or stops, when the terminal is another group's. A continue
+  // the terminal did not notice costs nothing, not even the keys typed.
+  // True when the terminal was taken again.
+  bool retake();
   // Either of the two, for what the signal bridge reported; true when the
-  // terminal was handed back and taken again.
+  // terminal was handed back.
   bool followJobControl(const signal_bridge::Arrivals& arrivals);
 
  private:
   struct Change {
     bool rawMode;
+    Terminal::SignalKeys keys;
     std::string enter, leave;
     std::uint64_t enteredBy = 0;  // the place in the output after enter
   };

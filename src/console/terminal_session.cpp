@@ -29,14 +29,14 @@ std::chrono::milliseconds escapeDelayFromEnvironment() {
 }
 
 bool anything(const signal_bridge::Arrivals& a) {
-  return a.resized || a.stopRequested || a.continued || a.terminateSignal != 0;
+  return a.resized || a.stopSignal != 0 || a.continued || a.terminateSignal != 0;
 }
 
 }  // namespace
 
-TerminalSession::TerminalSession(int inputFd, int outputFd)
+TerminalSession::TerminalSession(int inputFd, int outputFd, Terminal::SignalKeys keys)
     : guard_(inputFd, outputFd), wakeFd_(guard_.watchSignals()), escapeDelay_(escapeDelayFromEnvironment()) {
-  guard_.enterRawMode();
+  guard_.enterRawMode(keys);
 }
 
 TerminalSession::~TerminalSession() { settleOwedAnswers(); }
@@ -75,7 +75,9 @@ TerminalSession::Asked TerminalSession::ask(std::string_view queries, std::chron
   while (!done) {
     const signal_bridge::Arrivals arrivals = waitFor(deadline, true);
     asked.signals.resized = asked.signals.resized || arrivals.resized;
-    asked.signals.stopRequested = asked.signals.stopRequested || arrivals.stopRequested;
+    // A continue after an earlier stop calls it off, as the bridge has it.
+    if (arrivals.continued) asked.signals.stopSignal = 0;
+    if (arrivals.stopSignal != 0) asked.signals.stopSignal = arrivals.stopSignal;
     asked.signals.continued = asked.signals.continued || arrivals.continued;
     if (arrivals.terminateSignal != 0) asked.signals.terminateSignal = arrivals.terminateSignal;
     while (decoder_.hasReply()) {

@@ -21,9 +21,9 @@ class TerminalSession {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // Watches the signals, then takes raw keys; std::runtime_error when
-  // either cannot be had, with the terminal left as it was.
-  TerminalSession(int inputFd, int outputFd);
+  // Watches the signals, then takes raw keys with the signal keys given;
+  // std::runtime_error when either cannot be had, with the terminal left as it was.
+  TerminalSession(int inputFd, int outputFd, Terminal::SignalKeys keys);
   // Waits for an answer still owed (settleOwedAnswers) before the guard gives the terminal back.
   ~TerminalSession();
   TerminalSession(const TerminalSession&) = delete;

@@ -32,10 +32,13 @@ InterpreterRunner::InterpreterRunner(ConsoleHandover& console, std::string inter
 
 void InterpreterRunner::runCommand(std::string_view text) {
   if (text.size() > longestCommandLine) throw ServiceFailure(FailureCode::illegalFunctionCall);
-  console_.handOver();
+  const int terminal = console_.handOver();
   pid_t child = 0;
+  // A job of its own, as a shell runs one: what it starts is ended with it,
+  // and its stops are followed.
+  const SpawnOptions job{.ownGroup = true, .foregroundOf = terminal};
   const int error =
-      interpreter_.empty() ? ENOENT : spawnProcess(interpreter_, {interpreter_, "/C", std::string(text)}, {}, child);
+      interpreter_.empty() ? ENOENT : spawnProcess(interpreter_, {interpreter_, "/C", std::string(text)}, job, child);
   const int status = error == 0 ? console_.waitForChild(child) : -1;
   console_.takeBack();
   // The bundled interpreter says why a listing could not be made; another

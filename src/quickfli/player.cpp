@@ -30,7 +30,9 @@ constexpr std::string_view endFrame = "\x1b[?2026l";
 // each put back by the guard.
 class PlayerTerminal {
  public:
-  PlayerTerminal() : session_(STDIN_FILENO, STDOUT_FILENO) {
+  // Ctrl-C and Ctrl-\\ end the player by their signals, so that a shell's
+  // loop over files stops; Ctrl-Z stops it.
+  PlayerTerminal() : session_(STDIN_FILENO, STDOUT_FILENO, Terminal::SignalKeys::all) {
     guard().setMode("\x1b[?1049h", "\x1b[?1049l");
     guard().setMode("\x1b[?25l", "\x1b[?25h");
     guard().setMode("\x1b[?7l", "\x1b[?7h");
@@ -223,6 +225,11 @@ class Playback {
       return false;
     }
     const bool stopped = screen_.guard().followJobControl(arrivals);
+    // Ended while stopped: the terminal stays handed back.
+    if (const int signal = signal_bridge::peekTermination(); signal != 0) {
+      endingSignal_ = signal;
+      return false;
+    }
     // After a stop the animation goes on from the frame it showed, which
     // stands its time again: what the clock says was missed is not made up.
     if (stopped) drawnRate_.restart();

@@ -14,11 +14,10 @@ namespace movirak::quickfli {
 
 namespace {
 
-
 // Shows the line on a cleared screen until a key; the terminating signal
 // that came instead, or 0.
 int showUntilAKey(const std::string& line) {
-  TerminalSession session(STDIN_FILENO, STDERR_FILENO);
+  TerminalSession session(STDIN_FILENO, STDERR_FILENO, Terminal::SignalKeys::all);
   // The picker draws its whole menu again afterwards: the screen is ours.
   const std::string shown = "\x1b[0m\x1b[2J\x1b[H" + line + "\r\n\r\nPress a key to go back.";
   // Raw mode moves a line feed straight down: the lines end with CR LF.
@@ -27,6 +26,7 @@ int showUntilAKey(const std::string& line) {
     const signal_bridge::Arrivals arrivals = session.wait(std::nullopt);
     if (arrivals.terminateSignal != 0) return arrivals.terminateSignal;
     session.guard().followJobControl(arrivals);
+    if (const int signal = signal_bridge::peekTermination(); signal != 0) return signal;
   }
   return 0;
 }

@@ -5,7 +5,6 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -54,7 +53,7 @@ TEST(ConsoleSession, PresentShowsTheScreenAndFinishRestoresTheTerminal) {
     ConsoleSession session(pty.slave, pty.slave);
     termios raw{};
     tcgetattr(pty.slave, &raw);
-    EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG), 0u);
+    EXPECT_EQ(raw.c_lflag & (ECHO | ICANON), 0u);
     session.screen().setColour(14, 1, 1);
     session.screen().clearScreen();
     session.screen().printText("shown before the wait", Ending::none);
@@ -98,34 +97,19 @@ TEST(ConsoleSession, TerminationSignalEndsTheWait) {
   }
 }
 
-// A SIGINT as the terminal raises it for a typed Ctrl-C: from the kernel,
-// which only a process may claim of a signal to itself.
-void typedInterrupt() {
-  siginfo_t info{};
-  info.si_signo = SIGINT;
-  info.si_code = SI_KERNEL;
-  ASSERT_EQ(syscall(SYS_rt_tgsigqueueinfo, getpid(), gettid(), SIGINT, &info), 0);
-}
-
-// While a command has the terminal, a typed Ctrl-C is the command's; a
-// SIGINT a process sends ends the picker once the command returns.
-TEST(ConsoleSession, ATypedInterruptIsTheCommandsWhileItHasTheTerminal) {
+// The menu keeps Ctrl-Z as the terminal's stop, so that the job can be
+// stopped from the keyboard; Ctrl-C and Ctrl-\\ are characters, which an
+// accidental press cannot end the menu with.
+TEST(ConsoleSession, CtrlZStaysAStopAndCtrlCIsAKey) {
   Pty pty;
   ConsoleSession session(pty.slave, pty.slave);
-  EXPECT_TRUE(pty.raw());
-  session.handOver();
-  EXPECT_FALSE(pty.raw());
-  typedInterrupt();
-  session.takeBack();
-  EXPECT_TRUE(pty.raw());
-  session.handOver();
-  ASSERT_EQ(kill(getpid(), SIGINT), 0);
-  try {
-    session.takeBack();
-    ADD_FAILURE() << "the SIGINT sent was dropped";
-  } catch (const TerminationRequested& request) {
-    EXPECT_EQ(request.signal, SIGINT);
-  }
+  termios raw{};
+  tcgetattr(pty.slave, &raw);
+  EXPECT_NE(raw.c_lflag & ISIG, 0u);
+  EXPECT_EQ(raw.c_cc[VSUSP], '\x1a');
+  pty.type("\x03\x1c");
+  EXPECT_EQ(nextKey(session), "\x03");
+  EXPECT_EQ(nextKey(session), "\x1c");
   session.finish();
   EXPECT_FALSE(pty.raw());
 }

@@ -20,7 +20,7 @@ TEST(TerminalGuard, UndoesInReverseSuspendsResumesAndReleasesOnce) {
   Pty pty;
   {
     TerminalGuard guard(pty.slave, pty.slave);
-    guard.enterRawMode();
+    guard.enterRawMode(Terminal::SignalKeys::suspendOnly);
     guard.setMode("<a>", "</a>");
     guard.setMode("<b>", "</b>");
     EXPECT_TRUE(pty.raw());
@@ -52,7 +52,7 @@ TEST(TerminalGuard, CrashSignalWritesTheSameUndosAndRestoresTheMode) {
   if (child == 0) {
     TerminalGuard guard(pty.slave, pty.slave);
     guard.watchSignals();
-    guard.enterRawMode();
+    guard.enterRawMode(Terminal::SignalKeys::suspendOnly);
     guard.setMode("<a>", "</a>");
     guard.setMode("<b>", "</b>");
     std::raise(SIGABRT);

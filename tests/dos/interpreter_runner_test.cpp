@@ -19,7 +19,10 @@ using testing::TempDir;
 class CountingHandover final : public ConsoleHandover {
  public:
   int handedOver = 0, takenBack = 0;
-  void handOver() override { ++handedOver; }
+  int handOver() override {
+    ++handedOver;
+    return -1;
+  }
   int waitForChild(pid_t child) override { return waitForProcess(child); }
   void takeBack() override { ++takenBack; }
 };

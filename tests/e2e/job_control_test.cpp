@@ -1,5 +1,6 @@
-// Stops, continues and signals sent to each program of a run, or to the
-// whole job, under a shell that stays, as a login shell does.
+// Stops, continues and ends of a run typed at an interactive shell with job
+// control: the keys through the terminal's line discipline, the shell's own
+// fg and kill, and signals sent to each program of the run.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -9,142 +10,218 @@
 #include <filesystem>
 #include <fstream>
 
-#include "demo/animations.h"
-#include "e2e/picker_session.h"
-#include "fli/fli_encoder.h"
+#include "e2e/job_run.h"
 #include "support/run_process.h"
 
 namespace movirak {
 namespace {
 
+using testing::binDir;
+using testing::dump;
 using testing::EmulatedTerminal;
-using testing::LaunchOptions;
-using testing::PickerSession;
-using testing::PtyProcess;
+using testing::JobRun;
 
-// The process's state letter, from the kernel's own account: T when stopped.
-char processState(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return '?';
-  return line.at(line.rfind(')') + 2);
+constexpr std::string_view ctrlC = "\x03", ctrlBackslash = "\x1c", ctrlZ = "\x1a";
+
+std::string script(JobRun& job, const std::string& name, const std::string& body) {
+  const std::string path = job.session.tools.file(name);
+  std::ofstream(path) << "#!/bin/sh\n" << body;
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+  return path;
 }
 
-std::string processName(pid_t pid) {
-  std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
-  std::string name;
-  std::getline(comm, name);
-  return name;
+bool waitsForAKey(EmulatedTerminal& s) { return testing::shows(s, "Press a key to go back."); }
+
+// Ctrl-Z typed anywhere stops the whole run with the terminal handed back,
+// and fg has it go on where it was.
+TEST(JobControl, CtrlZStopsTheRunWhereverItIsAndFgGoesOn) {
+  {
+    SCOPED_TRACE("the menu");
+    JobRun job;
+    ASSERT_NO_FATAL_FAILURE(job.startPicker());
+    job.shell().mark();
+    job.pty().send(ctrlZ);
+    ASSERT_NO_FATAL_FAILURE(job.expectStopped(SIGTSTP));
+    ASSERT_NO_FATAL_FAILURE(job.fgToMenu());
+    job.endWithEsc();
+  }
+  {
+    SCOPED_TRACE("playing");
+    JobRun job;
+    ASSERT_NO_FATAL_FAILURE(job.startPicker());
+    ASSERT_NO_FATAL_FAILURE(job.playFirst());
+    job.shell().mark();
+    job.pty().send(ctrlZ);
+    ASSERT_NO_FATAL_FAILURE(job.expectStopped(SIGTSTP));
+    ASSERT_NO_FATAL_FAILURE(job.fgToPlaying());
+    job.quitAndEnd();
+  }
+  {
+    SCOPED_TRACE("the player alone");
+    JobRun job;
+    ASSERT_NO_FATAL_FAILURE(job.startPlayer());
+    job.shell().mark();
+    job.pty().send(ctrlZ);
+    ASSERT_NO_FATAL_FAILURE(job.expectStopped(SIGTSTP));
+    ASSERT_NO_FATAL_FAILURE(job.fgToPlaying());
+    job.shell().mark();
+    job.pty().send("q");
+    EXPECT_EQ(job.shell().status(), 0);
+    job.expectNothingLeft();
+    job.expectHandedBack();
+  }
+  {
+    SCOPED_TRACE("a problem waiting for a key");
+    JobRun job;
+    job.session.animations.write("BAD.FLI", std::string(300, 'x'));
+    ASSERT_NO_FATAL_FAILURE(job.startPicker());
+    job.pty().send("\r");
+    ASSERT_TRUE(job.pty().waitUntil(waitsForAKey)) << dump(job.screen());
+    job.run = job.shell().jobProcesses();
+    job.shell().mark();
+    job.pty().send(ctrlZ);
+    ASSERT_NO_FATAL_FAILURE(job.expectStopped(SIGTSTP));
+    job.shell().run("fg");
+    ASSERT_TRUE(job.shell().says("Press a key to go back.")) << "the message again: " << dump(job.screen());
+    ASSERT_TRUE(testing::freshMenuAfter(job.pty(), "x")) << dump(job.screen());
+    job.endWithEsc();
+  }
+  {
+    SCOPED_TRACE("the listing");
+    // A COMSPEC that waits for a line before its listing holds the picker there.
+    JobRun job;
+    const std::string comspec = job.session.recordingComspec(true);
+    job.shell().run("COMSPEC='" + comspec + "' '" + binDir + "/movirak'");
+    ASSERT_TRUE(job.pty().waitUntil([&](EmulatedTerminal&) {
+      job.run = job.shell().jobProcesses();
+      return job.run.size() == 2 && testing::processState(job.run.back()) == 'S';
+    }));
+    job.pty().send(ctrlZ);
+    ASSERT_NO_FATAL_FAILURE(job.expectStopped(SIGTSTP));
+    job.shell().run("fg");
+    ASSERT_TRUE(job.shell().says("fg"));
+    job.pty().send("\r");
+    job.endWithEsc();
+  }
 }
 
-std::size_t occurrences(const std::string& text, const std::string& what) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
-  return count;
+// Ctrl-C and Ctrl-\ end the player by their signals, so that the shell says
+// so and a loop over files stops; under the picker they end the animation
+// and the menu comes back, and in the menu they are keys it ignores.
+TEST(JobControl, InterruptKeysEndThePlayerAndAreKeysInTheMenu) {
+  for (const auto& [key, signal] : {std::pair{ctrlC, SIGINT}, std::pair{ctrlBackslash, SIGQUIT}}) {
+    SCOPED_TRACE(strsignal(signal));
+    JobRun job;
+    // bash stops a loop whose program SIGINT ended, and goes on after any other signal.
+    const std::string player = "'" + binDir + "/quickfli' CYCLE.FLI";
+    job.shell().run(signal == SIGINT ? "for f in 1 2; do " + player + "; done; echo 'the loop went on'" : player);
+    ASSERT_TRUE(job.pty().waitUntil(testing::drawing)) << dump(job.screen());
+    job.run = job.shell().jobProcesses();
+    job.pty().send(key);
+    ASSERT_NO_FATAL_FAILURE(job.expectEndedBy(signal));
+    EXPECT_EQ(job.shell().said().find("the loop went on"), std::string::npos);
+
+    ASSERT_NO_FATAL_FAILURE(job.startPicker());
+    ASSERT_NO_FATAL_FAILURE(job.playFirst());
+    ASSERT_TRUE(testing::freshMenuAfter(job.pty(), std::string(key))) << dump(job.screen());
+    job.pty().send(key);
+    job.endWithEsc();
+  }
 }
 
-// movirak under bash with job control, which says how each job ended
-// ("[exit N]") and runs each line typed after that, as a login shell would.
-class ShellRun {
- public:
-  explicit ShellRun(const std::string& comspec = {}) {
-    session.animations.write("CYCLE.FLI", fli::encodeFli(demo::colourCycle(), 4));
-    LaunchOptions options;
-    options.program = "/bin/bash";
-    options.arguments = {"--norc", "-m", "-c",
-                         "\"$0\"; echo \"[exit $?]\"; while read -r line; do eval \"$line\"; echo \"[exit $?]\"; done",
-                         testing::binDir + "/movirak"};
-    options.workingDirectory = session.animations.path().string();
-    if (!comspec.empty()) options.environment["COMSPEC"] = comspec;
-    options.answersKittyKeyboard = true;
-    options.onOutput = [this](std::string_view bytes) { output.append(bytes); };
-    session.process = std::make_unique<PtyProcess>(options);
-  }
-
-  PtyProcess& p() { return *session.process; }
-
-  // The menu, then Enter: the player draws, under the interpreter (and
-  // whatever else the COMSPEC runs: processes in all, the picker first).
-  void playFirst(std::size_t processes = 3) {
-    ASSERT_TRUE(p().waitUntil(testing::menuShown)) << dump(p().screen());
-    p().send("\r");
-    ASSERT_TRUE(p().waitUntil(drawing)) << dump(p().screen());
-    run = p().descendants();
-    ASSERT_EQ(run.size(), processes) << "the picker, the interpreter, the player and what the COMSPEC runs";
-  }
-
-  // fg: the player draws again; q brings the menu back, Esc ends it, and
-  // nothing of the run is left.
-  void resumeAndEnd() {
-    p().send("fg\r");
-    ASSERT_TRUE(p().waitUntil(drawing)) << dump(p().screen());
-    ASSERT_TRUE(session.freshMenuAfter("q")) << dump(p().screen());
-    endWithEsc();
-    expectNothingLeft();
-  }
-
-  pid_t picker() const { return run.at(0); }
-  pid_t interpreter() const { return run.at(1); }
-  pid_t player() const { return run.at(2); }
-
-  bool shellSays(const std::string& text) {
-    return p().waitUntil([&](EmulatedTerminal& s) { return testing::shows(s, text); });
-  }
-  bool waitForState(pid_t pid, char state) {
-    return p().waitUntil([&](EmulatedTerminal&) { return processState(pid) == state; });
-  }
-
-  // The terminal as the shell needs it: cooked, the main screen, a visible
-  // cursor, and the keyboard mode pushed as often as popped.
-  void expectHandedBack() {
-    EXPECT_NE(p().lineSettings().c_lflag & ICANON, 0u);
-    EXPECT_NE(p().lineSettings().c_lflag & ECHO, 0u);
-    EXPECT_FALSE(p().screen().altScreen());
-    EXPECT_TRUE(p().screen().cursorVisible());
-    EXPECT_EQ(occurrences(output, "\x1b[>1u"), occurrences(output, "\x1b[<u")) << "the keyboard mode is left pushed";
-  }
-
-  // Esc at the menu, and the shell says the picker ended well.
-  void endWithEsc() {
-    ASSERT_TRUE(p().waitUntil(testing::menuShown)) << dump(p().screen());
-    p().send("\x1b[27u");
-    ASSERT_TRUE(shellSays("[exit 0]")) << dump(p().screen());
-  }
-
-  void expectNothingLeft() {
-    for (const pid_t pid : run) EXPECT_TRUE(testing::processEnded(pid)) << processName(pid) << " is left behind";
-    const std::vector<pid_t> left = p().descendants();
-    EXPECT_TRUE(left.empty()) << left.size() << " processes left, the first " << processName(left.front());
-  }
-
-  // A frame on the screen: the player has asked the terminal what it can
-  // show and had its answers, which a stop must not leave to the shell.
-  static bool drawing(EmulatedTerminal& s) { return testing::playerDrawing(s); }
-
-  PickerSession session;
-  std::vector<pid_t> run;
-  std::string output;
-};
-
-enum class Target { picker, interpreter, player, group };
-
-pid_t targetOf(ShellRun& shell, Target target) {
-  switch (target) {
-    case Target::picker:
-      return shell.picker();
-    case Target::interpreter:
-      return shell.interpreter();
-    case Target::player:
-      return shell.player();
-    case Target::group:
-      return -shell.picker();
-  }
-  return 0;
-}
+enum class Target { picker, interpreter, player, pickerInItsMenu, playerAlone };
 
 const char* nameOf(Target target) {
-  static const char* const names[] = {"the picker", "the interpreter", "the player", "the whole job"};
+  static const char* const names[] = {"the picker", "the interpreter", "the player", "the picker in its menu",
+                                      "the player alone"};
   return names[static_cast<int>(target)];
+}
+
+// Starts the run the target belongs to; the target's process.
+pid_t startFor(JobRun& job, Target target) {
+  if (target == Target::playerAlone) {
+    job.startPlayer();
+    return job.player();
+  }
+  job.startPicker();
+  if (target == Target::pickerInItsMenu) return job.picker();
+  job.playFirst();
+  return target == Target::picker ? job.picker() : target == Target::interpreter ? job.interpreter() : job.player();
+}
+
+void resumeAndEnd(JobRun& job, Target target) {
+  if (target == Target::pickerInItsMenu) {
+    ASSERT_NO_FATAL_FAILURE(job.fgToMenu());
+    job.endWithEsc();
+    return;
+  }
+  ASSERT_NO_FATAL_FAILURE(job.fgToPlaying());
+  if (target != Target::playerAlone) {
+    job.quitAndEnd();
+    return;
+  }
+  job.shell().mark();
+  job.pty().send("q");
+  EXPECT_EQ(job.shell().status(), 0);
+  job.expectNothingLeft();
+}
+
+// A terminal stop sent by a process to any program of a run stops the whole
+// run by that signal, the terminal handed back; fg has it go on.
+TEST(JobControl, ATerminalStopSentToAnyOfThemStopsTheRun) {
+  for (const int signal : {SIGTSTP, SIGTTIN, SIGTTOU}) {
+    for (const Target target : {Target::playerAlone, Target::pickerInItsMenu, Target::picker, Target::interpreter,
+                                Target::player}) {
+      SCOPED_TRACE(std::string(strsignal(signal)) + " to " + nameOf(target));
+      JobRun job;
+      pid_t pid = 0;
+      ASSERT_NO_FATAL_FAILURE(pid = startFor(job, target));
+      job.shell().mark();
+      ASSERT_EQ(kill(pid, signal), 0);
+      ASSERT_NO_FATAL_FAILURE(job.expectStopped(signal));
+      ASSERT_NO_FATAL_FAILURE(resumeAndEnd(job, target));
+    }
+  }
+}
+
+// A stopped run ends on an ending signal from the shell's kill, without fg
+// (bash sends SIGTERM or the signal named, then SIGCONT), leaving nothing.
+TEST(JobControl, AStoppedRunEndsOnKillWithoutFg) {
+  for (const std::string kill : {"kill %1", "kill -HUP %1"}) {
+    for (const Target target : {Target::pickerInItsMenu, Target::picker, Target::playerAlone}) {
+      SCOPED_TRACE(kill + " with " + nameOf(target));
+      JobRun job;
+      ASSERT_NO_FATAL_FAILURE(startFor(job, target));
+      job.shell().mark();
+      job.pty().send(ctrlZ);
+      ASSERT_NO_FATAL_FAILURE(job.expectStopped(SIGTSTP));
+      job.shell().run(kill);
+      job.expectNothingLeft();
+      job.expectHandedBack();
+      // The shell tells of the job's end at its next prompt.
+      job.shell().run("");
+      ASSERT_TRUE(job.shell().says(kill == "kill %1" ? "Terminated" : "Hangup")) << dump(job.screen());
+    }
+  }
+}
+
+// SIGSTOP is one process's own, which nobody follows; an ending signal to
+// the picker then still ends the run: a signal passed on to a stopped
+// command is followed by SIGCONT.
+TEST(JobControl, AnEndingSignalEndsARunWhoseCommandIsStoppedOnItsOwn) {
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    for (const Target stopped : {Target::interpreter, Target::player}) {
+      SCOPED_TRACE(std::string(strsignal(signal)) + " with " + nameOf(stopped) + " stopped");
+      JobRun job;
+      ASSERT_NO_FATAL_FAILURE(startFor(job, stopped));
+      const pid_t pid = stopped == Target::interpreter ? job.interpreter() : job.player();
+      ASSERT_EQ(kill(pid, SIGSTOP), 0);
+      ASSERT_TRUE(job.pty().waitUntil([&](EmulatedTerminal&) { return testing::processState(pid) == 'T'; }));
+      job.shell().mark();
+      ASSERT_EQ(kill(job.picker(), signal), 0);
+      job.expectEndedBy(signal);
+    }
+  }
 }
 
 // A stop sent to one process is that process's: once it is continued, the
@@ -152,75 +229,71 @@ const char* nameOf(Target target) {
 TEST(JobControl, AStopAndItsContinueLeaveTheJobAsItWas) {
   for (const Target target : {Target::player, Target::interpreter}) {
     SCOPED_TRACE(nameOf(target));
-    ShellRun shell;
-    ASSERT_NO_FATAL_FAILURE(shell.playFirst());
-    const pid_t pid = targetOf(shell, target);
+    JobRun job;
+    pid_t pid = 0;
+    ASSERT_NO_FATAL_FAILURE(pid = startFor(job, target));
     ASSERT_EQ(kill(pid, SIGSTOP), 0);
-    ASSERT_TRUE(shell.waitForState(pid, 'T'));
-    shell.p().takeOutput();
+    ASSERT_TRUE(job.pty().waitUntil([&](EmulatedTerminal&) { return testing::processState(pid) == 'T'; }));
+    job.pty().takeOutput();
     ASSERT_EQ(kill(pid, SIGCONT), 0);
-    // Drawing goes on: new frames arrive; continued after a stop it did not
-    // see coming, the player takes the terminal again first.
+    // Drawing goes on: new frames arrive.
     std::string after;
-    ASSERT_TRUE(shell.p().waitUntil([&](EmulatedTerminal&) {
-      after += shell.p().takeOutput();
-      const std::size_t retaken = target == Target::player ? after.find("\x1b[?1049h") : 0;
-      return retaken != std::string::npos && after.find("\x1b[?2026l", retaken) != std::string::npos;
+    ASSERT_TRUE(job.pty().waitUntil([&](EmulatedTerminal&) {
+      after += job.pty().takeOutput();
+      return after.find("\x1b[?2026l") != std::string::npos;
     }));
-    EXPECT_TRUE(ShellRun::drawing(shell.p().screen()));
-    ASSERT_TRUE(shell.session.freshMenuAfter("q")) << dump(shell.p().screen());
-    shell.endWithEsc();
-    shell.expectNothingLeft();
-    shell.expectHandedBack();
+    EXPECT_TRUE(testing::drawing(job.screen()));
+    job.quitAndEnd();
   }
 }
 
-// A terminal stop sent to any one of the job's processes, or to all of
-// them as Ctrl-Z does, stops the whole job with the terminal handed back;
-// fg continues it, the player drawing again.
-TEST(JobControl, ATerminalStopToAnyOfThemStopsTheWholeJob) {
-  for (const Target target : {Target::player, Target::interpreter, Target::picker, Target::group}) {
+// The picker continued on its own while the run is stopped finds the
+// terminal the shell's and stops again, as on output from the background;
+// fg then continues the whole run.
+TEST(JobControl, AContinueOfThePickerAloneLeavesTheRunForFg) {
+  for (const Target target : {Target::picker, Target::pickerInItsMenu}) {
     SCOPED_TRACE(nameOf(target));
-    ShellRun shell;
-    ASSERT_NO_FATAL_FAILURE(shell.playFirst());
-    ASSERT_EQ(kill(targetOf(shell, target), SIGTSTP), 0);
-    ASSERT_TRUE(shell.shellSays("[exit 148]")) << dump(shell.p().screen());
-    for (const pid_t pid : shell.run) {
-      EXPECT_TRUE(shell.waitForState(pid, 'T')) << processName(pid) << " is not stopped";
-    }
-    shell.expectHandedBack();
-    ASSERT_NO_FATAL_FAILURE(shell.resumeAndEnd());
-    shell.expectHandedBack();
+    JobRun job;
+    // The shell says at once what becomes of a job.
+    job.shell().run("set -b");
+    ASSERT_TRUE(job.shell().status().has_value());
+    ASSERT_NO_FATAL_FAILURE(startFor(job, target));
+    job.shell().mark();
+    job.pty().send(ctrlZ);
+    ASSERT_NO_FATAL_FAILURE(job.expectStopped(SIGTSTP));
+    job.shell().mark();
+    ASSERT_EQ(kill(job.picker(), SIGCONT), 0);
+    ASSERT_TRUE(job.shell().says("Stopped")) << dump(job.screen());
+    EXPECT_EQ(testing::processState(job.picker()), 'T');
+    ASSERT_NO_FATAL_FAILURE(resumeAndEnd(job, target));
   }
 }
 
-// A COMSPEC that ignores stops never stops: the picker waits for it only a
-// while, then stops the job without it; a SIGTERM while it waits still ends
-// the run, with what the COMSPEC left running.
-TEST(JobControl, ACommandThatIgnoresStopsHoldsUpNeitherTheStopNorAnEnd) {
+// A COMSPEC that ignores stops and does not exec is halted once the picker's
+// wait for it is up; a SIGTERM during that wait ends the run, and the stopped
+// player, continued to end, draws nothing over the shell.
+TEST(JobControl, ACommandThatIgnoresStopsIsHaltedAndEndsWithTheRun) {
   for (const bool terminated : {false, true}) {
     SCOPED_TRACE(terminated ? "then SIGTERM" : "then fg");
-    PickerSession tools;
-    const std::string comspec = tools.tools.file("comspec");
-    std::ofstream(comspec) << "#!/bin/sh\ntrap '' TSTP\n'" << testing::binDir << "/movirak-command' \"$@\"\n";
-    std::filesystem::permissions(comspec, std::filesystem::perms::owner_all);
-    ShellRun shell(comspec);
-    ASSERT_NO_FATAL_FAILURE(shell.playFirst(4));  // the script besides
-    ASSERT_EQ(kill(shell.picker(), SIGTSTP), 0);
+    JobRun job;
+    const std::string comspec = script(job, "comspec", "trap '' TSTP\n'" + binDir + "/movirak-command' \"$@\"\n");
+    job.shell().run("COMSPEC='" + comspec + "' '" + binDir + "/movirak'");
+    ASSERT_TRUE(job.pty().waitUntil(testing::menuShown)) << dump(job.screen());
+    ASSERT_NO_FATAL_FAILURE(job.playFirst(4));  // the script besides
+    job.shell().mark();
+    ASSERT_EQ(kill(job.picker(), SIGTSTP), 0);
     if (terminated) {
-      ASSERT_EQ(kill(shell.picker(), SIGTERM), 0);
-      ASSERT_TRUE(shell.shellSays("[exit 143]")) << dump(shell.p().screen());
-      shell.expectNothingLeft();
-      shell.expectHandedBack();
+      ASSERT_EQ(kill(job.picker(), SIGTERM), 0);
+      job.expectEndedBy(SIGTERM);
+      const std::size_t ended = job.shell().outputSize();
+      job.shell().run("echo the shell's own");
+      ASSERT_TRUE(job.shell().says("the shell's own"));
+      EXPECT_EQ(job.shell().outputFrom(ended).find("\x1b[?1049h"), std::string::npos) << "a frame over the shell";
       continue;
     }
-    ASSERT_TRUE(shell.shellSays("[exit 148]")) << dump(shell.p().screen());
-    // The picker gave up on the script at its bound; the player, which
-    // stopped on the stop passed to it, has handed the terminal back by now
-    // on any machine, however loaded: waited for, not assumed.
-    ASSERT_TRUE(shell.waitForState(shell.run.back(), 'T'));
-    shell.expectHandedBack();
-    ASSERT_NO_FATAL_FAILURE(shell.resumeAndEnd());
+    ASSERT_NO_FATAL_FAILURE(job.expectStopped(SIGTSTP));
+    ASSERT_NO_FATAL_FAILURE(job.fgToPlaying());
+    job.quitAndEnd();
   }
 }
 
@@ -231,62 +304,121 @@ TEST(JobControl, EverySignalThatEndsAProgramEndsTheRunCleanly) {
     int signal;
     Target target;
   } rows[] = {
-      {SIGPIPE, Target::group},  {SIGPIPE, Target::picker},    {SIGIO, Target::picker},
-      {SIGPWR, Target::picker},  {SIGSTKFLT, Target::group},   {SIGRTMIN, Target::picker},
-      {SIGRTMAX, Target::group}, {SIGTRAP, Target::picker},    {SIGSYS, Target::group},
+      {SIGPIPE, Target::picker},  {SIGIO, Target::picker},     {SIGPWR, Target::picker},
+      {SIGINT, Target::picker},   {SIGQUIT, Target::picker},   {SIGRTMIN, Target::picker},
+      {SIGTRAP, Target::picker},  {SIGSYS, Target::picker},    {SIGTERM, Target::playerAlone},
+      {SIGHUP, Target::playerAlone},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(std::string(strsignal(row.signal)) + " to " + nameOf(row.target));
-    ShellRun shell;
-    ASSERT_NO_FATAL_FAILURE(shell.playFirst());
-    ASSERT_EQ(kill(targetOf(shell, row.target), row.signal), 0);
-    ASSERT_TRUE(shell.shellSays("[exit " + std::to_string(128 + row.signal) + "]")) << dump(shell.p().screen());
-    shell.expectNothingLeft();
-    shell.expectHandedBack();
+    JobRun job;
+    pid_t pid = 0;
+    ASSERT_NO_FATAL_FAILURE(pid = startFor(job, row.target));
+    job.shell().mark();
+    ASSERT_EQ(kill(pid, row.signal), 0);
+    job.expectEndedBy(row.signal);
   }
 }
 
-// SIGINT and SIGQUIT sent to the picker while a command runs are heeded
-// once the command returns, as a shell heeds them for its job.
-TEST(JobControl, AnInterruptSentToThePickerEndsItOnceTheCommandReturns) {
-  for (const int signal : {SIGINT, SIGQUIT}) {
-    SCOPED_TRACE(strsignal(signal));
-    ShellRun shell;
-    ASSERT_NO_FATAL_FAILURE(shell.playFirst());
-    ASSERT_EQ(kill(shell.picker(), signal), 0);
-    // The player plays on, until its key.
-    shell.p().takeOutput();
-    ASSERT_TRUE(shell.p().waitUntil([&](EmulatedTerminal&) { return shell.p().takeOutput().size() > 100; }));
-    EXPECT_FALSE(testing::processEnded(shell.player()));
-    shell.p().send("q");
-    // bash ends itself, 130, on a job that SIGINT ended, taking the user
-    // to have meant the shell too.
-    if (signal == SIGINT) {
-      const auto status = shell.p().waitExit();
-      ASSERT_TRUE(status.has_value());
-      EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 128 + SIGINT) << dump(shell.p().screen());
+// What a command starts ends with it, however it hides (a background job
+// of a subshell, a process that ignores SIGTERM), and the interpreter
+// killed outright takes its player along; what the run did not start,
+// such as a background job of whatever started the picker, is left alone.
+TEST(JobControl, WhatACommandStartedEndsWithItAndNothingElse) {
+  JobRun job;
+  const std::string started = job.session.tools.file("started");
+  const std::string comspec = script(job, "comspec",
+                                     "( trap '' TERM; while :; do sleep 1; done ) &\n"
+                                     "echo $! >> '" + started + "'\n"
+                                     "exec '" + binDir + "/movirak-command' \"$@\"\n");
+  const std::string outsider = job.session.tools.file("outsider");
+  job.shell().run("COMSPEC='" + comspec + "' sh -c 'sleep 60 & echo $! > " + outsider + "; exec \"$0\"' '" +
+                  binDir + "/movirak'");
+  ASSERT_TRUE(job.pty().waitUntil(testing::menuShown)) << dump(job.screen());
+  const auto startedPids = [&] {
+    std::vector<pid_t> pids;
+    std::ifstream in(started);
+    for (pid_t pid; in >> pid;) pids.push_back(pid);
+    return pids;
+  };
+  ASSERT_EQ(startedPids().size(), 1u) << "the listing's";
+  EXPECT_TRUE(testing::processEnded(startedPids().front())) << "the listing's background job is left";
+  pid_t launchersJob = 0;
+  std::ifstream(outsider) >> launchersJob;
+  EXPECT_FALSE(testing::processEnded(launchersJob)) << "the launcher's own background job was ended";
+
+  ASSERT_NO_FATAL_FAILURE(job.playFirst(6));  // the background job and its sleep, the launcher's job besides
+  ASSERT_EQ(kill(job.interpreter(), SIGKILL), 0);
+  ASSERT_TRUE(job.pty().waitUntil(testing::menuShown)) << dump(job.screen());
+  for (const pid_t pid : startedPids()) EXPECT_TRUE(testing::processEnded(pid)) << "a background job is left";
+  EXPECT_TRUE(testing::processEnded(job.player()));
+  kill(launchersJob, SIGKILL);
+  job.run.resize(1);
+  job.endWithEsc();
+}
+
+// While the message of a file cut short waits for a key under the picker,
+// signals still end or stop it, and a key after fg brings the menu back.
+TEST(JobControl, TheMessageOfAFileCutShortHeedsSignals) {
+  const struct {
+    const char* what;
+    Target target;
+    int signal;
+  } rows[] = {
+      {"SIGTERM to the picker", Target::picker, SIGTERM},
+      {"SIGTERM to the player", Target::player, SIGTERM},
+      {"SIGHUP to the picker's group", Target::pickerInItsMenu, SIGHUP},
+      {"Ctrl-Z", Target::player, SIGTSTP},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    JobRun job;
+    ASSERT_NO_FATAL_FAILURE(job.startPicker());
+    ASSERT_NO_FATAL_FAILURE(job.playFirst());
+    std::filesystem::resize_file(job.session.animations.path() / "CYCLE.FLI", 1000);
+    ASSERT_TRUE(job.pty().waitUntil([](EmulatedTerminal& s) {
+      return testing::shows(s, "the file was cut short while playing") && waitsForAKey(s);
+    })) << dump(job.screen());
+    job.shell().mark();
+    if (row.signal == SIGTSTP) {
+      job.pty().send(ctrlZ);
+      ASSERT_NO_FATAL_FAILURE(job.expectStopped(SIGTSTP));
+      job.shell().run("fg");
+      ASSERT_TRUE(job.shell().says("fg"));
+      ASSERT_TRUE(testing::freshMenuAfter(job.pty(), "x")) << dump(job.screen());
+      job.endWithEsc();
+    } else if (row.target == Target::player) {
+      ASSERT_EQ(kill(job.player(), row.signal), 0);
+      ASSERT_TRUE(job.pty().waitUntil(testing::menuShown)) << dump(job.screen());
+      job.endWithEsc();
     } else {
-      ASSERT_TRUE(shell.shellSays("[exit " + std::to_string(128 + signal) + "]")) << dump(shell.p().screen());
+      ASSERT_EQ(kill(row.target == Target::picker ? job.picker() : -job.picker(), row.signal), 0);
+      job.expectEndedBy(row.signal);
     }
-    shell.expectNothingLeft();
-    shell.expectHandedBack();
   }
 }
 
-// The interpreter killed outright leaves its player running: the picker
-// ends it before it takes the terminal back.
-TEST(JobControl, NothingACommandStartedOutlivesIt) {
-  ShellRun shell;
-  ASSERT_NO_FATAL_FAILURE(shell.playFirst());
-  ASSERT_EQ(kill(shell.interpreter(), SIGKILL), 0);
-  ASSERT_TRUE(shell.p().waitUntil(testing::menuShown)) << dump(shell.p().screen());
-  EXPECT_TRUE(testing::processEnded(shell.player()));
-  EXPECT_EQ(shell.p().descendants().size(), 1u) << "the picker alone";
-  // Keys are the menu's alone again.
-  shell.p().send("\x1b[C");
-  shell.endWithEsc();
-  shell.expectNothingLeft();
-  shell.expectHandedBack();
+// Hundreds of stops, continues and resizes in a row leave the player
+// answering: stopped once more and continued, it draws and ends on q.
+TEST(JobControl, ASignalStormLeavesThePlayerAnswering) {
+  for (const Target target : {Target::playerAlone, Target::player}) {
+    SCOPED_TRACE(nameOf(target));
+    JobRun job;
+    pid_t pid = 0;
+    ASSERT_NO_FATAL_FAILURE(pid = startFor(job, target));
+    for (int i = 0; i < 200; ++i) {
+      for (const int signal : {SIGTSTP, SIGCONT, SIGWINCH}) kill(pid, signal);
+    }
+    // Whatever the storm left, one more stop: the whole run stopped, and the
+    // shell has the terminal.
+    kill(pid, SIGTSTP);
+    ASSERT_TRUE(job.pty().waitUntil([&](EmulatedTerminal&) {
+      return job.pty().foregroundGroup() == job.pty().pid() &&
+             std::all_of(job.run.begin(), job.run.end(), [](pid_t p) { return testing::processState(p) == 'T'; });
+    })) << dump(job.screen());
+    job.expectHandedBack();
+    ASSERT_NO_FATAL_FAILURE(resumeAndEnd(job, target));
+  }
 }
 
 }  // namespace

@@ -146,14 +146,17 @@ inline void PickerSession::endWithEsc() {
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
 }
 
-inline bool PickerSession::freshMenuAfter(const std::string& keys) {
-  process->takeOutput();
-  process->send(keys);
+// The keys sent, then the menu drawn afresh: its repaint begins by clearing the screen.
+inline bool freshMenuAfter(PtyProcess& process, const std::string& keys) {
+  process.takeOutput();
+  process.send(keys);
   std::string seen;
-  return process->waitUntil([&](EmulatedTerminal& screen) {
-    seen += process->takeOutput();
+  return process.waitUntil([&](EmulatedTerminal& screen) {
+    seen += process.takeOutput();
     return seen.find("\x1b[2J") != std::string::npos && menuShown(screen);
   });
 }
+
+inline bool PickerSession::freshMenuAfter(const std::string& keys) { return testing::freshMenuAfter(*process, keys); }
 
 }  // namespace movirak::testing

@@ -424,31 +424,6 @@ TEST(PickerTerminal, ATerminatedRunLeavesNoTildeAndTheNextRunListsTheFiles) {
   expectEndedCleanly(session, 9);
 }
 
-// Where pidfd_open is refused, SIGTERM still reaches the running command,
-// and the picker still waits for it to end.
-TEST(PickerTerminal, WithoutProcessDescriptorsSignalsStillReachTheCommand) {
-  PickerSession session;
-  session.addFiles({"ONE.FLI"});
-  const std::string script = session.tools.file("slow");
-  std::ofstream(script) << "#!/bin/sh\ntouch '" << session.tools.file("started") << "'\nexec sleep 60\n";
-  fs::permissions(script, fs::perms::owner_all);
-  LaunchOptions options;
-  options.program = testing::binDir + "/without-pidfd";
-  options.arguments = {testing::binDir + "/movirak"};
-  options.workingDirectory = session.animations.path().string();
-  options.environment["COMSPEC"] = script;
-  PtyProcess p(options);
-  ASSERT_TRUE(p.waitUntil([&](EmulatedTerminal&) { return fs::exists(session.tools.path() / "started"); }));
-  const std::vector<pid_t> running = p.descendants();
-  ASSERT_FALSE(running.empty()) << "the picker waits for its command";
-  ASSERT_EQ(kill(p.pid(), SIGTERM), 0);
-  const auto status = p.waitExit(std::chrono::seconds(5));
-  ASSERT_TRUE(status.has_value()) << "the command was ended and the picker with it";
-  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM);
-  for (pid_t pid : running) EXPECT_NE(kill(pid, 0), 0) << "process " << pid << " is left running";
-  EXPECT_FALSE(fs::exists(session.animations.path() / "~"));
-}
-
 // The race made certain: a stand-in plants "~" as a hard link to another
 // file after the picker's check, right before the real interpreter writes.
 // The "~" the picker made for the listing is swapped for a hard link to

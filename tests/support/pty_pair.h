@@ -43,10 +43,11 @@ struct PtyPair {
     }
     return out;
   }
+  // No echo and no line editing; the signal keys are another matter.
   bool raw() const {
     termios mode{};
     tcgetattr(slave, &mode);
-    return (mode.c_lflag & (ECHO | ICANON | ISIG)) == 0;
+    return (mode.c_lflag & (ECHO | ICANON)) == 0;
   }
 };
 

@@ -260,6 +260,8 @@ termios PtyProcess::lineSettings() const {
   return settings;
 }
 
+pid_t PtyProcess::foregroundGroup() const { return tcgetpgrp(master_); }
+
 std::string dump(const EmulatedTerminal& screen) {
   std::string out;
   for (int row = 1; row <= screen.rows(); ++row) {

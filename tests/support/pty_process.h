@@ -86,6 +86,8 @@ class PtyProcess {
 
   // The pseudo-terminal's line settings, as the program left them.
   termios lineSettings() const;
+  // The process group in the terminal's foreground.
+  pid_t foregroundGroup() const;
   // What the program used, once it has ended.
   const rusage& usage() const { return usage_; }
   pid_t pid() const { return pid_; }
