@@ -39,7 +39,7 @@ void reapEnded() {
 
 }  // namespace
 
-void stopThisProcess(int signal) {
+void stopThisProcess(int signal, bool (*calledOff)()) {
   // The three stops are held while the default is put in place and raised,
   // so that every copy that comes meanwhile (from the terminal and from the
   // job's other processes at once) makes one stop: the continue throws
@@ -56,8 +56,16 @@ void stopThisProcess(int signal) {
   sigemptyset(&stop.sa_mask);
   sigaction(signal, &stop, &previous);
   raise(signal);
-  sigprocmask(SIG_UNBLOCK, &one, nullptr);
-  sigprocmask(SIG_BLOCK, &one, nullptr);
+  if (calledOff && calledOff()) {
+    // Ignored, the stop still held is thrown away.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(signal, &ignore, nullptr);
+  } else {
+    sigprocmask(SIG_UNBLOCK, &one, nullptr);
+    sigprocmask(SIG_BLOCK, &one, nullptr);
+  }
   sigaction(signal, &previous, nullptr);
   sigprocmask(SIG_SETMASK, &mask, nullptr);
 }

@@ -15,7 +15,9 @@ namespace movirak::job_control {
 // action does, and returns once it is continued; in an orphaned process
 // group, which nobody could continue, the kernel drops the stop and it
 // returns at once. However many copies come meanwhile, it stops once.
-void stopThisProcess(int signal);
+// calledOff, if given, is asked once the stop is raised: true (a continue
+// came meanwhile) throws the stop away.
+void stopThisProcess(int signal, bool (*calledOff)() = nullptr);
 
 // Whether the terminal is this process's to use: it is not a terminal, not
 // the controlling one, or this process's group is in its foreground.

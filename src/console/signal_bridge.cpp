@@ -264,7 +264,8 @@ bool stopProcess(int signal) {
   // handed the terminal back from the background, say): stopping now
   // would wait for a continue that has come and gone.
   if (continueSeen.exchange(false)) return true;
-  job_control::stopThisProcess(signal);
+  // A continue that comes between the look and the stop calls the stop off too.
+  job_control::stopThisProcess(signal, [] { return continueSeen.load(); });
   return continueSeen.exchange(false);
 }
 

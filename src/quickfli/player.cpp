@@ -224,20 +224,22 @@ class Playback {
       endingSignal_ = arrivals.terminateSignal;
       return false;
     }
-    const bool stopped = screen_.guard().followJobControl(arrivals);
+    const bool retaken = screen_.guard().followJobControl(arrivals);
     // Ended while stopped: the terminal stays handed back.
     if (const int signal = signal_bridge::peekTermination(); signal != 0) {
       endingSignal_ = signal;
       return false;
     }
-    // After a stop the animation goes on from the frame it showed, which
-    // stands its time again: what the clock says was missed is not made up.
-    if (stopped) drawnRate_.restart();
-    if (stopped && !paused_) {
+    // After a stop, seen or not, the animation goes on from the frame it
+    // showed, which stands its time again: what the clock says was missed
+    // is not made up.
+    const bool stoodStill = retaken || arrivals.continued;
+    if (stoodStill) drawnRate_.restart();
+    if (stoodStill && !paused_) {
       schedule_.restart(Clock::now());
       schedule_.advance(decoder_.delay());
     }
-    if (arrivals.resized || stopped) {
+    if (arrivals.resized || retaken) {
       screen_.terminal().write("\x1b[0m\x1b[2J");
       placePicture();
       show();

@@ -398,26 +398,62 @@ TEST(JobControl, TheMessageOfAFileCutShortHeedsSignals) {
   }
 }
 
-// Hundreds of stops, continues and resizes in a row leave the player
-// answering: stopped once more and continued, it draws and ends on q.
-TEST(JobControl, ASignalStormLeavesThePlayerAnswering) {
+// Hundreds of stops, resizes and continues in a row leave the run
+// answering: stopped with the terminal the shell's (continued in the
+// background, it stops again), or playing in the foreground; fg and q then
+// end it.
+TEST(JobControl, ASignalStormLeavesTheRunAnswering) {
   for (const Target target : {Target::playerAlone, Target::player}) {
     SCOPED_TRACE(nameOf(target));
     JobRun job;
     pid_t pid = 0;
     ASSERT_NO_FATAL_FAILURE(pid = startFor(job, target));
     for (int i = 0; i < 200; ++i) {
-      for (const int signal : {SIGTSTP, SIGCONT, SIGWINCH}) kill(pid, signal);
+      for (const int signal : {SIGTSTP, SIGWINCH, SIGCONT}) kill(pid, signal);
+      // The terminal keeps reading: one that stalls is another test's.
+      job.pty().readAvailable();
     }
-    // Whatever the storm left, one more stop: the whole run stopped, and the
-    // shell has the terminal.
-    kill(pid, SIGTSTP);
-    ASSERT_TRUE(job.pty().waitUntil([&](EmulatedTerminal&) {
-      return job.pty().foregroundGroup() == job.pty().pid() &&
-             std::all_of(job.run.begin(), job.run.end(), [](pid_t p) { return testing::processState(p) == 'T'; });
-    })) << dump(job.screen());
+    // A stop the storm left may still come late: whenever the shell has
+    // the run back, fg; whenever it plays, q; until q is answered.
+    const pid_t shell = job.pty().pid();
+    bool answered = false;
+    for (int round = 0; round < 5 && !answered; ++round) {
+      std::string frames;
+      bool stopped = false;
+      ASSERT_TRUE(job.pty().waitUntil([&](EmulatedTerminal&) {
+        frames += job.pty().takeOutput();
+        stopped = job.pty().foregroundGroup() == shell &&
+                  std::all_of(job.run.begin(), job.run.end(), [](pid_t p) { return testing::processState(p) == 'T'; });
+        const bool playing =
+            job.pty().foregroundGroup() != shell &&
+            std::none_of(job.run.begin(), job.run.end(), [](pid_t p) { return testing::processState(p) == 'T'; }) &&
+            frames.find("\x1b[?2026l") != std::string::npos;
+        if (!playing) frames.clear();
+        return stopped || playing;
+      })) << "the foreground " << job.pty().foregroundGroup() << ", the player " << testing::processState(pid) << "\n"
+          << dump(job.screen());
+      if (stopped) {
+        job.expectHandedBack();
+        job.shell().run("fg");
+        continue;
+      }
+      job.shell().mark();
+      job.pty().send("q");
+      if (target == Target::player) {
+        answered = job.pty().waitUntil([&](EmulatedTerminal& s) {
+          return testing::menuShown(s) || job.pty().foregroundGroup() == shell;
+        }) && testing::menuShown(job.screen());
+      } else {
+        answered = job.shell().status() == 0;
+      }
+    }
+    ASSERT_TRUE(answered) << dump(job.screen());
+    if (target == Target::player) {
+      job.endWithEsc();
+      continue;
+    }
+    job.expectNothingLeft();
     job.expectHandedBack();
-    ASSERT_NO_FATAL_FAILURE(resumeAndEnd(job, target));
   }
 }
 

@@ -252,6 +252,11 @@ std::size_t PtyProcess::unreadOutput() const {
   return static_cast<std::size_t>(count);
 }
 
+void PtyProcess::readAvailable() {
+  while (pump(std::chrono::milliseconds(0))) {
+  }
+}
+
 std::string PtyProcess::takeOutput() { return std::exchange(recent_, std::string()); }
 
 termios PtyProcess::lineSettings() const {

@@ -83,6 +83,8 @@ class PtyProcess {
   std::size_t unreadOutput() const;
   // Output bytes read since the last call.
   std::string takeOutput();
+  // Reads what output is there now, without waiting, as a terminal keeps up.
+  void readAvailable();
 
   // The pseudo-terminal's line settings, as the program left them.
   termios lineSettings() const;
