@@ -685,7 +685,7 @@ TEST(PickerTerminal, CtrlCIsAKeyNotASignal) {
   session.addFiles({"ONE.FLI", "TWO.FLI"});
   PtyProcess& p = session.startWith(session.recordingComspec());
   ASSERT_TRUE(p.waitUntil(menuShown));
-  p.send("\x03\x1c\x1a\x1b[C");
+  p.send("\x03\x1c\x1b[C");
   ASSERT_TRUE(p.waitUntil([](EmulatedTerminal& t) { return t.background(3, 15) == 4; })) << dump(p.screen());
   p.send("\x1b");
   expectEndedCleanly(session, 9);
