@@ -1,14 +1,10 @@
 #include "base/command_wait.h"
 
-#include <signal.h>
-
 namespace movirak {
 
-namespace {
-
-bool isTerminalStop(int signal) { return signal == SIGTSTP || signal == SIGTTIN || signal == SIGTTOU; }
-
-}  // namespace
+void appendActions(CommandWait::Actions& to, const CommandWait::Actions& more) {
+  to.insert(to.end(), more.begin(), more.end());
+}
 
 CommandWait::Actions CommandWait::stop(int signal) {
   state_ = State::stopped;
@@ -77,11 +73,23 @@ CommandWait::Actions CommandWait::timePassed(Clock::time_point now) {
   if (state_ == State::stopping) {
     // It ignores the stop: halted as it stands, so that it draws nothing over the shell.
     Actions actions{{Step::signalCommand, SIGSTOP}};
-    for (const Action& action : stop(stopSignal_)) actions.push_back(action);
+    appendActions(actions, stop(stopSignal_));
     return actions;
   }
   if (state_ == State::ending) return {{Step::signalCommand, SIGKILL}};
   return {};
+}
+
+CommandWait::Actions CommandWait::arrived(const Arrived& arrived, Clock::time_point now) {
+  Actions actions;
+  if (arrived.endingSignal != 0) appendActions(actions, endRequested(arrived.endingSignal, now));
+  if (arrived.stopSignal != 0) {
+    appendActions(actions, stopRequested(arrived.stopSignal, now));
+  } else if (arrived.continued) {
+    appendActions(actions, continued(true));
+  }
+  appendActions(actions, timePassed(now));
+  return actions;
 }
 
 }  // namespace movirak

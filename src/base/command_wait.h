@@ -1,10 +1,16 @@
 #pragma once
 
+#include <signal.h>
+
 #include <chrono>
 #include <optional>
 #include <vector>
 
 namespace movirak {
+
+// SIGTSTP, SIGTTIN and SIGTTOU: the stops the terminal and job control send,
+// which a shell expects the whole job to follow, unlike a SIGSTOP.
+inline bool isTerminalStop(int signal) { return signal == SIGTSTP || signal == SIGTTIN || signal == SIGTTOU; }
 
 // What a program does about the command it waits for, as a shell does for
 // its job: the picker for the interpreter's process group, the interpreter
@@ -49,6 +55,15 @@ class CommandWait {
   // Time has passed: a bound may be up.
   Actions timePassed(Clock::time_point now);
 
+  // What reached this program while it waited, however it learnt of it.
+  struct Arrived {
+    int stopSignal = 0;    // a terminal stop
+    bool continued = false;
+    int endingSignal = 0;  // a signal whose default ends a program
+  };
+  // Each of them in turn (an ending first, a stop before a continue), then the time.
+  Actions arrived(const Arrived& arrived, Clock::time_point now);
+
   // When timePassed() must be called next; none while nothing waits on time.
   std::optional<Clock::time_point> deadline() const { return deadline_; }
   // The ending signal that came, to end by once the command has gone; 0: none.
@@ -64,5 +79,8 @@ class CommandWait {
   int endingSignal_ = 0;
   std::optional<Clock::time_point> deadline_;
 };
+
+// Appends more to to.
+void appendActions(CommandWait::Actions& to, const CommandWait::Actions& more);
 
 }  // namespace movirak

@@ -42,6 +42,5 @@ bool sentByAnotherProcess(const siginfo_t* info) {
   return info != nullptr && info->si_code <= 0 && info->si_pid != getpid();
 }
 
-bool isTerminalStop(int signal) { return signal == SIGTSTP || signal == SIGTTIN || signal == SIGTTOU; }
 
 }  // namespace movirak

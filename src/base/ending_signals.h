@@ -17,10 +17,6 @@ bool isCrashSignal(int signal);
 // Every other one but SIGKILL: the standard ones and each real-time signal.
 std::span<const int> endingSignals();
 
-// SIGTSTP, SIGTTIN and SIGTTOU: the stops the terminal and job control send,
-// which a shell expects the whole job to follow, unlike a SIGSTOP.
-bool isTerminalStop(int signal);
-
 // Whether a signal's information says another process sent it (kill(),
 // sigqueue()), rather than the kernel for a fault, a key or a write of this
 // process's own. Safe in a signal handler.

@@ -9,27 +9,20 @@
 #include <deque>
 #include <thread>
 
+#include "base/process.h"
+
 namespace movirak::job_control {
 
+TtouHeld::TtouHeld() {
+  sigset_t ttou;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &ttou, &previous_);
+}
+
+TtouHeld::~TtouHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+
 namespace {
-
-// Terminal calls made with SIGTTOU held go through from the background too,
-// rather than stopping the process halfway through handing the terminal over.
-class TtouHeld {
- public:
-  TtouHeld() {
-    sigset_t ttou;
-    sigemptyset(&ttou);
-    sigaddset(&ttou, SIGTTOU);
-    sigprocmask(SIG_BLOCK, &ttou, &previous_);
-  }
-  ~TtouHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-  TtouHeld(const TtouHeld&) = delete;
-  TtouHeld& operator=(const TtouHeld&) = delete;
-
- private:
-  sigset_t previous_;
-};
 
 void reapEnded() {
   int status = 0;
@@ -70,11 +63,9 @@ void stopThisProcess(int signal, bool (*calledOff)()) {
   sigprocmask(SIG_SETMASK, &mask, nullptr);
 }
 
-bool terminalIsOurs(int terminalFd) {
-  if (terminalFd < 0) return true;
-  const pid_t foreground = tcgetpgrp(terminalFd);
-  return foreground < 0 || foreground == getpgrp();
-}
+bool inForeground(int terminalFd) { return terminalFd >= 0 && tcgetpgrp(terminalFd) == getpgrp(); }
+
+bool terminalIsOurs(int terminalFd) { return terminalFd < 0 || tcgetpgrp(terminalFd) < 0 || inForeground(terminalFd); }
 
 void adoptOrphans() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
 
@@ -95,7 +86,7 @@ CommandJob::News CommandJob::look(CommandWait& wait) {
     }
     if (changed == 0) return news;
     if (WIFSTOPPED(status)) {
-      for (const CommandWait::Action& action : wait.commandStopped(WSTOPSIG(status))) news.actions.push_back(action);
+      appendActions(news.actions, wait.commandStopped(WSTOPSIG(status)));
     } else if (!WIFCONTINUED(status)) {
       news.endedWith = status;
       return news;
@@ -106,9 +97,14 @@ CommandJob::News CommandJob::look(CommandWait& wait) {
 void CommandJob::signal(int signal) { kill(ownGroup_ ? -child_ : child_, signal); }
 
 bool CommandJob::terminalOurs() const {
-  if (terminalFd_ < 0) return true;
-  const pid_t foreground = tcgetpgrp(terminalFd_);
-  return foreground < 0 || foreground == getpgrp() || (ownGroup_ && foreground == child_);
+  return terminalIsOurs(terminalFd_) || (ownGroup_ && tcgetpgrp(terminalFd_) == child_);
+}
+
+void CommandJob::giveTerminal() {
+  if (!ownGroup_ || !inForeground(terminalFd_)) return;
+  const TtouHeld held;
+  if (commands_) tcsetattr(terminalFd_, TCSANOW, &*commands_);
+  tcsetpgrp(terminalFd_, child_);
 }
 
 void CommandJob::takeTerminalBack() {
@@ -130,11 +126,7 @@ void CommandJob::carryOut(CommandWait& wait, CommandWait::Actions actions,
     queue.pop_front();
     switch (action.step) {
       case Step::giveTerminal:
-        if (ownGroup_ && terminalFd_ >= 0 && tcgetpgrp(terminalFd_) == getpgrp()) {
-          const TtouHeld held;
-          if (commands_) tcsetattr(terminalFd_, TCSANOW, &*commands_);
-          tcsetpgrp(terminalFd_, child_);
-        }
+        giveTerminal();
         break;
       case Step::takeTerminal:
         takeTerminalBack();
@@ -147,13 +139,24 @@ void CommandJob::carryOut(CommandWait& wait, CommandWait::Actions actions,
         CommandWait::Actions next;
         if (woken.endingSignal != 0) next = wait.endRequested(woken.endingSignal, CommandWait::Clock::now());
         // A stop the kernel dropped (an orphaned group) is not tried again.
-        for (const CommandWait::Action& more : wait.continued(!woken.continued || terminalOurs())) {
-          next.push_back(more);
-        }
+        appendActions(next, wait.continued(!woken.continued || terminalOurs()));
         queue.insert(queue.end(), next.begin(), next.end());
         break;
       }
     }
+  }
+}
+
+int CommandJob::waitForEnd(CommandWait& wait,
+                           const std::function<std::optional<CommandWait::Arrived>(Deadline)>& next,
+                           const std::function<Woken(int)>& stopSelf) {
+  while (true) {
+    News news = look(wait);
+    carryOut(wait, std::move(news.actions), stopSelf);
+    if (news.endedWith) return *news.endedWith;
+    const std::optional<CommandWait::Arrived> arrived = next(wait.deadline());
+    if (!arrived) return waitForProcess(child_);
+    carryOut(wait, wait.arrived(*arrived, CommandWait::Clock::now()), stopSelf);
   }
 }
 

@@ -56,11 +56,12 @@ job_control::CommandJob::Woken collectAfterStop(const sigset_t& followed) {
   return woken;
 }
 
-// The next signal, waiting until deadline at most; 0 when the time is up.
-int nextSignal(const sigset_t& followed, std::optional<CommandWait::Clock::time_point> deadline) {
+// The next signal, waiting until deadline at most, as what reached this
+// program; nothing when the time is up.
+CommandWait::Arrived nextSignal(const sigset_t& followed, job_control::CommandJob::Deadline deadline) {
   siginfo_t info{};
-  while (true) {
-    int signal = 0;
+  int signal = 0;
+  while (signal <= 0) {
     if (deadline) {
       const auto left = std::max(*deadline - CommandWait::Clock::now(), CommandWait::Clock::duration::zero());
       const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
@@ -70,9 +71,17 @@ int nextSignal(const sigset_t& followed, std::optional<CommandWait::Clock::time_
     } else {
       signal = sigwaitinfo(&followed, &info);
     }
-    if (signal > 0) return signal;
-    if (errno != EINTR) return 0;
+    if (signal <= 0 && errno != EINTR) return {};
   }
+  CommandWait::Arrived arrived;
+  if (isTerminalStop(signal)) {
+    arrived.stopSignal = signal;
+  } else if (signal == SIGCONT) {
+    arrived.continued = true;
+  } else if (signal != SIGCHLD) {
+    arrived.endingSignal = signal;
+  }
+  return arrived;
 }
 
 }  // namespace
@@ -99,35 +108,14 @@ int runProgram(const std::string& program, const std::vector<std::string>& argum
     job_control::stopThisProcess(signal);
     return collectAfterStop(followed);
   };
-  int status = -1;
-  while (true) {
-    job_control::CommandJob::News news = job.look(wait);
-    job.carryOut(wait, std::move(news.actions), stopSelf);
-    if (news.endedWith) {
-      status = *news.endedWith;
-      break;
-    }
-    const int signal = nextSignal(followed, wait.deadline());
-    const auto now = CommandWait::Clock::now();
-    CommandWait::Actions actions;
-    if (isTerminalStop(signal)) {
-      actions = wait.stopRequested(signal, now);
-    } else if (signal == SIGCONT) {
-      actions = wait.continued(true);
-    } else if (signal != 0 && signal != SIGCHLD) {
-      actions = wait.endRequested(signal, now);
-    }
-    const CommandWait::Actions timed = wait.timePassed(now);
-    actions.insert(actions.end(), timed.begin(), timed.end());
-    job.carryOut(wait, std::move(actions), stopSelf);
-  }
-  if (const int signal = wait.endingSignal(); signal != 0) {
-    // Ended by the signal as well, once the child has gone.
-    std::signal(signal, SIG_DFL);
-    sigprocmask(SIG_SETMASK, &previous, nullptr);
-    raise(signal);
-  }
+  const int status = job.waitForEnd(
+      wait, [&followed](job_control::CommandJob::Deadline deadline) { return nextSignal(followed, deadline); },
+      stopSelf);
+  // Ended by the signal as well, once the child has gone.
+  const int signal = wait.endingSignal();
+  if (signal != 0) std::signal(signal, SIG_DFL);
   sigprocmask(SIG_SETMASK, &previous, nullptr);
+  if (signal != 0) raise(signal);
   return shellStatus(status);
 }
 

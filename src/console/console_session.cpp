@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 
 #include "base/command_wait.h"
@@ -76,7 +77,7 @@ int ConsoleSession::handOver() {
   painter_.handedBack();
   // The command's group gets the terminal from the group that has it.
   const int fd = terminal().terminalFd();
-  commandTerminal_ = fd >= 0 && tcgetpgrp(fd) == getpgrp() ? fd : -1;
+  commandTerminal_ = job_control::inForeground(fd) ? fd : -1;
   return commandTerminal_;
 }
 
@@ -100,37 +101,16 @@ int ConsoleSession::waitForChild(pid_t child) {
     woken.endingSignal = signal_bridge::peekTermination();
     return woken;
   };
-  int status = -1;
-  while (true) {
-    job_control::CommandJob::News news = job.look(wait);
-    job.carryOut(wait, std::move(news.actions), stopSelf);
-    if (news.endedWith) {
-      status = *news.endedWith;
-      break;
-    }
+  const auto next = [this](job_control::CommandJob::Deadline deadline) -> std::optional<CommandWait::Arrived> {
     // SIGCHLD wakes the pipe for every change of the child's.
     pollfd fd{session_.wakeFd(), POLLIN, 0};
-    if (poll(&fd, 1, pollTimeout(wait.deadline())) < 0 && errno != EINTR) {
-      status = waitForProcess(child);
-      break;
-    }
+    if (poll(&fd, 1, pollTimeout(deadline)) < 0 && errno != EINTR) return std::nullopt;
     // The child has the terminal: a resize is its business, and takeBack()
     // repaints everything anyway.
     const signal_bridge::Arrivals arrivals = signal_bridge::drain();
-    const auto now = CommandWait::Clock::now();
-    CommandWait::Actions actions;
-    const auto add = [&actions](const CommandWait::Actions& more) {
-      actions.insert(actions.end(), more.begin(), more.end());
-    };
-    if (arrivals.terminateSignal != 0) add(wait.endRequested(arrivals.terminateSignal, now));
-    if (arrivals.stopSignal != 0) {
-      add(wait.stopRequested(arrivals.stopSignal, now));
-    } else if (arrivals.continued) {
-      add(wait.continued(true));
-    }
-    add(wait.timePassed(now));
-    job.carryOut(wait, std::move(actions), stopSelf);
-  }
+    return CommandWait::Arrived{arrivals.stopSignal, arrivals.continued, arrivals.terminateSignal};
+  };
+  const int status = job.waitForEnd(wait, next, stopSelf);
   // Nothing the command started may go on drawing or reading keys.
   job.endTheRest(commandEndBound);
   job.takeTerminalBack();
@@ -156,14 +136,14 @@ void ConsoleSession::takeBack() {
 }
 
 void ConsoleSession::handleSignals(const signal_bridge::Arrivals& arrivals) {
-  if (arrivals.terminateSignal != 0) throw TerminationRequested{arrivals.terminateSignal};
-  if (arrivals.stopSignal != 0 || arrivals.continued) {
+  if (arrivals.terminateSignal == 0 && (arrivals.stopSignal != 0 || arrivals.continued)) {
     // The prompt comes back below the screen, with the cursor where it stands.
     if (terminal().isOurs()) presentWithCursor();
     session_.guard().followJobControl(arrivals);
-    if (const int signal = signal_bridge::peekTermination(); signal != 0) throw TerminationRequested{signal};
     screen_.setCursorVisible(false);
   }
+  // Come before a stop or while stopped, it ends the run.
+  if (const int signal = signal_bridge::peekTermination(); signal != 0) throw TerminationRequested{signal};
   if (arrivals.resized || arrivals.stopSignal != 0 || arrivals.continued) {
     // Size and contents are unknown after a stop: everything is drawn again.
     const Terminal::Size size = terminal().size();

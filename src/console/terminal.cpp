@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -42,15 +41,8 @@ constexpr std::size_t sentKept = 1 << 16;
 // was handed to another group a moment before, rather than stopping the
 // process halfway through a hand-over.
 int setSettings(int fd, int when, const termios& settings) {
-  sigset_t ttou, previous;
-  sigemptyset(&ttou);
-  sigaddset(&ttou, SIGTTOU);
-  sigprocmask(SIG_BLOCK, &ttou, &previous);
-  const int result = tcsetattr(fd, when, &settings);
-  const int error = errno;
-  sigprocmask(SIG_SETMASK, &previous, nullptr);
-  errno = error;
-  return result;
+  const job_control::TtouHeld held;
+  return tcsetattr(fd, when, &settings);
 }
 
 }  // namespace

@@ -40,7 +40,6 @@ class TerminalGuard {
   // took it has put it right.
   void suspend();
   void resume();
-  bool suspended() const { return suspended_; }
   // Undoes every change, the signal routing last.
   void release();
 

@@ -220,12 +220,8 @@ class Playback {
 
   // False when a terminating signal arrived.
   bool followSignals(const signal_bridge::Arrivals& arrivals) {
-    if (arrivals.terminateSignal != 0) {
-      endingSignal_ = arrivals.terminateSignal;
-      return false;
-    }
-    const bool retaken = screen_.guard().followJobControl(arrivals);
-    // Ended while stopped: the terminal stays handed back.
+    const bool retaken = arrivals.terminateSignal == 0 && screen_.guard().followJobControl(arrivals);
+    // Come before a stop or while stopped (the terminal stays handed back), it ends the playing.
     if (const int signal = signal_bridge::peekTermination(); signal != 0) {
       endingSignal_ = signal;
       return false;

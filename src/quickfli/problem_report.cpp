@@ -24,8 +24,8 @@ int showUntilAKey(const std::string& line) {
   session.guard().setMode(shown, "\x1b[0m");
   while (!session.hasKey() && !session.inputEnded()) {
     const signal_bridge::Arrivals arrivals = session.wait(std::nullopt);
-    if (arrivals.terminateSignal != 0) return arrivals.terminateSignal;
-    session.guard().followJobControl(arrivals);
+    if (arrivals.terminateSignal == 0) session.guard().followJobControl(arrivals);
+    // Come before a stop or while stopped, it ends the wait.
     if (const int signal = signal_bridge::peekTermination(); signal != 0) return signal;
   }
   return 0;

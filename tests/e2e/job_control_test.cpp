@@ -32,43 +32,55 @@ std::string script(JobRun& job, const std::string& name, const std::string& body
 
 bool waitsForAKey(EmulatedTerminal& s) { return testing::shows(s, "Press a key to go back."); }
 
+enum class Target { picker, interpreter, player, pickerInItsMenu, playerAlone };
+
+const char* nameOf(Target target) {
+  static const char* const names[] = {"the picker", "the interpreter", "the player", "the picker in its menu",
+                                      "the player alone"};
+  return names[static_cast<int>(target)];
+}
+
+// Starts the run the target belongs to; the target's process.
+pid_t startFor(JobRun& job, Target target) {
+  if (target == Target::playerAlone) {
+    job.startPlayer();
+    return job.player();
+  }
+  job.startPicker();
+  if (target == Target::pickerInItsMenu) return job.picker();
+  job.playFirst();
+  return target == Target::picker ? job.picker() : target == Target::interpreter ? job.interpreter() : job.player();
+}
+
+void resumeAndEnd(JobRun& job, Target target) {
+  if (target == Target::pickerInItsMenu) {
+    ASSERT_NO_FATAL_FAILURE(job.fgToMenu());
+    job.endWithEsc();
+    return;
+  }
+  ASSERT_NO_FATAL_FAILURE(job.fgToPlaying());
+  if (target != Target::playerAlone) {
+    job.quitAndEnd();
+    return;
+  }
+  job.shell().mark();
+  job.pty().send("q");
+  EXPECT_EQ(job.shell().status(), 0);
+  job.expectNothingLeft();
+}
+
 // Ctrl-Z typed anywhere stops the whole run with the terminal handed back,
 // and fg has it go on where it was.
 TEST(JobControl, CtrlZStopsTheRunWhereverItIsAndFgGoesOn) {
-  {
-    SCOPED_TRACE("the menu");
+  for (const Target target : {Target::pickerInItsMenu, Target::picker, Target::playerAlone}) {
+    SCOPED_TRACE(nameOf(target));
     JobRun job;
-    ASSERT_NO_FATAL_FAILURE(job.startPicker());
+    ASSERT_NO_FATAL_FAILURE(startFor(job, target));
     job.shell().mark();
     job.pty().send(ctrlZ);
     ASSERT_NO_FATAL_FAILURE(job.expectStopped(SIGTSTP));
-    ASSERT_NO_FATAL_FAILURE(job.fgToMenu());
-    job.endWithEsc();
-  }
-  {
-    SCOPED_TRACE("playing");
-    JobRun job;
-    ASSERT_NO_FATAL_FAILURE(job.startPicker());
-    ASSERT_NO_FATAL_FAILURE(job.playFirst());
-    job.shell().mark();
-    job.pty().send(ctrlZ);
-    ASSERT_NO_FATAL_FAILURE(job.expectStopped(SIGTSTP));
-    ASSERT_NO_FATAL_FAILURE(job.fgToPlaying());
-    job.quitAndEnd();
-  }
-  {
-    SCOPED_TRACE("the player alone");
-    JobRun job;
-    ASSERT_NO_FATAL_FAILURE(job.startPlayer());
-    job.shell().mark();
-    job.pty().send(ctrlZ);
-    ASSERT_NO_FATAL_FAILURE(job.expectStopped(SIGTSTP));
-    ASSERT_NO_FATAL_FAILURE(job.fgToPlaying());
-    job.shell().mark();
-    job.pty().send("q");
-    EXPECT_EQ(job.shell().status(), 0);
-    job.expectNothingLeft();
-    job.expectHandedBack();
+    ASSERT_NO_FATAL_FAILURE(resumeAndEnd(job, target));
+    if (target == Target::playerAlone) job.expectHandedBack();
   }
   {
     SCOPED_TRACE("a problem waiting for a key");
@@ -127,43 +139,6 @@ TEST(JobControl, InterruptKeysEndThePlayerAndAreKeysInTheMenu) {
     job.pty().send(key);
     job.endWithEsc();
   }
-}
-
-enum class Target { picker, interpreter, player, pickerInItsMenu, playerAlone };
-
-const char* nameOf(Target target) {
-  static const char* const names[] = {"the picker", "the interpreter", "the player", "the picker in its menu",
-                                      "the player alone"};
-  return names[static_cast<int>(target)];
-}
-
-// Starts the run the target belongs to; the target's process.
-pid_t startFor(JobRun& job, Target target) {
-  if (target == Target::playerAlone) {
-    job.startPlayer();
-    return job.player();
-  }
-  job.startPicker();
-  if (target == Target::pickerInItsMenu) return job.picker();
-  job.playFirst();
-  return target == Target::picker ? job.picker() : target == Target::interpreter ? job.interpreter() : job.player();
-}
-
-void resumeAndEnd(JobRun& job, Target target) {
-  if (target == Target::pickerInItsMenu) {
-    ASSERT_NO_FATAL_FAILURE(job.fgToMenu());
-    job.endWithEsc();
-    return;
-  }
-  ASSERT_NO_FATAL_FAILURE(job.fgToPlaying());
-  if (target != Target::playerAlone) {
-    job.quitAndEnd();
-    return;
-  }
-  job.shell().mark();
-  job.pty().send("q");
-  EXPECT_EQ(job.shell().status(), 0);
-  job.expectNothingLeft();
 }
 
 // A terminal stop sent by a process to any program of a run stops the whole
@@ -433,7 +408,9 @@ TEST(JobControl, ASignalStormLeavesTheRunAnswering) {
       })) << "the foreground " << job.pty().foregroundGroup() << ", the player " << testing::processState(pid) << "\n"
           << dump(job.screen());
       if (stopped) {
+        // The next look waits until the shell has handed the terminal over.
         job.shell().run("fg");
+        ASSERT_TRUE(job.pty().waitUntil([&](EmulatedTerminal&) { return job.pty().foregroundGroup() != shell; }));
         continue;
       }
       job.shell().mark();
