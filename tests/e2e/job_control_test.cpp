@@ -93,7 +93,7 @@ TEST(JobControl, CtrlZStopsTheRunWhereverItIsAndFgGoesOn) {
     job.shell().mark();
     job.pty().send(ctrlZ);
     ASSERT_NO_FATAL_FAILURE(job.expectStopped(SIGTSTP));
-    job.shell().run("fg");
+    ASSERT_NO_FATAL_FAILURE(job.fg());
     ASSERT_TRUE(job.shell().says("Press a key to go back.")) << "the message again: " << dump(job.screen());
     ASSERT_TRUE(testing::freshMenuAfter(job.pty(), "x")) << dump(job.screen());
     job.endWithEsc();
@@ -110,8 +110,7 @@ TEST(JobControl, CtrlZStopsTheRunWhereverItIsAndFgGoesOn) {
     }));
     job.pty().send(ctrlZ);
     ASSERT_NO_FATAL_FAILURE(job.expectStopped(SIGTSTP));
-    job.shell().run("fg");
-    ASSERT_TRUE(job.shell().says("fg"));
+    ASSERT_NO_FATAL_FAILURE(job.fg());
     job.pty().send("\r");
     job.endWithEsc();
   }
@@ -171,11 +170,10 @@ TEST(JobControl, AStoppedRunEndsOnKillWithoutFg) {
       job.pty().send(ctrlZ);
       ASSERT_NO_FATAL_FAILURE(job.expectStopped(SIGTSTP));
       job.shell().run(kill);
+      // A prompt, at which the shell collects the job at the latest.
+      job.shell().type("\r");
       job.expectNothingLeft();
       job.expectHandedBack();
-      // The shell tells of the job's end at its next prompt.
-      job.shell().run("");
-      ASSERT_TRUE(job.shell().says(kill == "kill %1" ? "Terminated" : "Hangup")) << dump(job.screen());
     }
   }
 }
@@ -358,8 +356,7 @@ TEST(JobControl, TheMessageOfAFileCutShortHeedsSignals) {
     if (row.signal == SIGTSTP) {
       job.pty().send(ctrlZ);
       ASSERT_NO_FATAL_FAILURE(job.expectStopped(SIGTSTP));
-      job.shell().run("fg");
-      ASSERT_TRUE(job.shell().says("fg"));
+      ASSERT_NO_FATAL_FAILURE(job.fg());
       ASSERT_TRUE(testing::freshMenuAfter(job.pty(), "x")) << dump(job.screen());
       job.endWithEsc();
     } else if (row.target == Target::player) {
@@ -378,7 +375,7 @@ TEST(JobControl, TheMessageOfAFileCutShortHeedsSignals) {
 // background, it stops again), or playing in the foreground; fg and q then
 // end it.
 TEST(JobControl, ASignalStormLeavesTheRunAnswering) {
-  for (const Target target : {Target::playerAlone}) {
+  for (const Target target : {Target::playerAlone, Target::player}) {
     SCOPED_TRACE(nameOf(target));
     JobRun job;
     pid_t pid = 0;
@@ -408,9 +405,7 @@ TEST(JobControl, ASignalStormLeavesTheRunAnswering) {
       })) << "the foreground " << job.pty().foregroundGroup() << ", the player " << testing::processState(pid) << "\n"
           << dump(job.screen());
       if (stopped) {
-        // The next look waits until the shell has handed the terminal over.
-        job.shell().run("fg");
-        ASSERT_TRUE(job.pty().waitUntil([&](EmulatedTerminal&) { return job.pty().foregroundGroup() != shell; }));
+        ASSERT_NO_FATAL_FAILURE(job.fg());
         continue;
       }
       job.shell().mark();

@@ -60,13 +60,21 @@ void JobRun::expectStopped(int signal) {
   expectHandedBack();
 }
 
-void JobRun::fgToPlaying() {
+void JobRun::fg() {
   shell_->run("fg");
+  ASSERT_TRUE(pty().waitUntil([&](EmulatedTerminal&) {
+    const pid_t foreground = pty().foregroundGroup();
+    return foreground != pty().pid() && (run.size() < 2 || foreground != picker());
+  })) << dump(pty().screen());
+}
+
+void JobRun::fgToPlaying() {
+  ASSERT_NO_FATAL_FAILURE(fg());
   ASSERT_TRUE(pty().waitUntil(drawing)) << dump(pty().screen());
 }
 
 void JobRun::fgToMenu() {
-  shell_->run("fg");
+  ASSERT_NO_FATAL_FAILURE(fg());
   ASSERT_TRUE(pty().waitUntil(menuShown)) << dump(pty().screen());
 }
 
@@ -110,9 +118,13 @@ void JobRun::expectNothingLeft() {
     EXPECT_TRUE(pty().waitUntil([&](EmulatedTerminal&) { return processEnded(pid); }))
         << processName(pid) << " is left behind";
   }
+  // A zombie waits for the shell to collect it: it runs no more.
   std::vector<pid_t> left;
-  EXPECT_TRUE(pty().waitUntil([&](EmulatedTerminal&) { return (left = shell_->jobProcesses()).empty(); }))
-      << left.size() << " processes left, the first " << processName(left.front());
+  EXPECT_TRUE(pty().waitUntil([&](EmulatedTerminal&) {
+    left = shell_->jobProcesses();
+    std::erase_if(left, processEnded);
+    return left.empty();
+  })) << left.size() << " processes left, the first " << processName(left.front());
 }
 
 }  // namespace movirak::testing

@@ -39,7 +39,11 @@ class JobRun {
   // The shell's word that the job stopped by signal, every process of the
   // run stopped, and the terminal handed back.
   void expectStopped(int signal);
-  // fg typed at the prompt; waits for the player's drawing or the menu.
+  // fg typed at the prompt; waits until the shell has handed the terminal
+  // over, and the picker, where it runs a command, has handed it on, so
+  // that keys typed next are the run's.
+  void fg();
+  // fg, then the player's drawing or the menu.
   void fgToPlaying();
   void fgToMenu();
   // q while playing, then Esc at the menu: the shell says 0, nothing is left.
