@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "console/signal_bridge.h"
 
@@ -75,6 +76,10 @@ void TerminalGuard::suspend() {
   if (!terminal_.isOurs()) {
     terminal_.letGo();
     repair_.clear();
+    // Its modes are still on (a SIGSTOP gave no time to undo them): they
+    // are undone before they are made again, so that a stack such as the
+    // kitty keyboard's is popped as often as pushed.
+    undoOwed_ = true;
     return;
   }
   // Named parts rather than a structured binding, which clang 14 cannot capture in a lambda.
@@ -97,6 +102,11 @@ void TerminalGuard::suspend() {
 void TerminalGuard::resume() {
   if (!suspended_) return;
   suspended_ = false;
+  if (std::exchange(undoOwed_, false)) {
+    for (auto change = changes_.rbegin(); change != changes_.rend(); ++change) {
+      if (!change->rawMode) undo(*change);
+    }
+  }
   for (Change& change : changes_) apply(change, true);
 }
 

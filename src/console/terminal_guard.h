@@ -79,6 +79,7 @@ class TerminalGuard {
   std::string repair_;
   std::uint64_t repairedBy_ = 0;
   bool suspended_ = false;
+  bool undoOwed_ = false;  // let go of in another group's hands, its modes still on
   bool watchingSignals_ = false;
 };
 

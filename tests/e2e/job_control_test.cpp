@@ -220,6 +220,27 @@ TEST(JobControl, AStopAndItsContinueLeaveTheJobAsItWas) {
   }
 }
 
+// A SIGSTOP of the picker in its menu gives it no time to hand the terminal
+// back, and the shell takes it with the menu's modes still on; continued,
+// the picker finds the terminal the shell's and stops again, and after fg
+// its modes are undone before they are made again: the keyboard mode is
+// pushed as often as popped when it ends.
+TEST(JobControl, ASigstopOfThePickerLeavesItsModesBalanced) {
+  JobRun job;
+  ASSERT_NO_FATAL_FAILURE(job.startPicker());
+  // Its question answered first: the shell would read a late answer as a command.
+  ASSERT_TRUE(job.shell().says("\x1b[>1u"));
+  job.shell().mark();
+  ASSERT_EQ(kill(job.picker(), SIGSTOP), 0);
+  ASSERT_EQ(job.shell().status(), 128 + SIGSTOP);
+  ASSERT_EQ(kill(job.picker(), SIGCONT), 0);
+  ASSERT_TRUE(job.pty().waitUntil([&](EmulatedTerminal&) {
+    return testing::processState(job.picker()) == 'T' && job.pty().foregroundGroup() == job.pty().pid();
+  }));
+  ASSERT_NO_FATAL_FAILURE(job.fgToMenu());
+  job.endWithEsc();
+}
+
 // The picker continued on its own while the run is stopped finds the
 // terminal the shell's and stops again, as on output from the background;
 // fg then continues the whole run.
