@@ -152,8 +152,12 @@ int CommandJob::waitForEnd(CommandWait& wait,
                            const std::function<Woken(int)>& stopSelf) {
   while (true) {
     News news = look(wait);
+    const bool acted = !news.actions.empty();
     carryOut(wait, std::move(news.actions), stopSelf);
     if (news.endedWith) return *news.endedWith;
+    // A stop of this program's own may have taken the news of the child's
+    // end with it (the interpreter collects its signals after a stop): look again.
+    if (acted) continue;
     const std::optional<CommandWait::Arrived> arrived = next(wait.deadline());
     if (!arrived) return waitForProcess(child_);
     carryOut(wait, wait.arrived(*arrived, CommandWait::Clock::now()), stopSelf);

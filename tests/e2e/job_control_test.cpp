@@ -241,6 +241,24 @@ TEST(JobControl, ASigstopOfThePickerLeavesItsModesBalanced) {
   job.endWithEsc();
 }
 
+// A player that ends while the run is stopped (its SIGTERM and a SIGCONT
+// sent to it alone) is collected once fg continues the interpreter, whose
+// own stop took the news of the end: the menu comes back.
+TEST(JobControl, APlayerThatEndsWhileTheRunIsStoppedIsCollectedAfterFg) {
+  JobRun job;
+  ASSERT_NO_FATAL_FAILURE(job.startPicker());
+  ASSERT_NO_FATAL_FAILURE(job.playFirst());
+  job.shell().mark();
+  job.pty().send(ctrlZ);
+  ASSERT_NO_FATAL_FAILURE(job.expectStopped(SIGTSTP));
+  ASSERT_EQ(kill(job.player(), SIGTERM), 0);
+  ASSERT_EQ(kill(job.player(), SIGCONT), 0);
+  ASSERT_TRUE(job.pty().waitUntil([&](EmulatedTerminal&) { return testing::processEnded(job.player()); }));
+  ASSERT_NO_FATAL_FAILURE(job.fgToMenu());
+  job.run.resize(1);
+  job.endWithEsc();
+}
+
 // The picker continued on its own while the run is stopped finds the
 // terminal the shell's and stops again, as on output from the background;
 // fg then continues the whole run.

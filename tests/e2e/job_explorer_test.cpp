@@ -6,6 +6,7 @@
 // from where; scripts/explore-jobs runs a long exploration.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <random>
@@ -64,6 +65,16 @@ std::vector<Step> sequence(std::mt19937& random) {
   return steps;
 }
 
+// Every process of the run with its state and process group, for a failure's message.
+std::string processes(JobRun& job) {
+  std::string all;
+  for (const pid_t pid : job.shell().jobProcesses()) {
+    all += " " + testing::processName(pid) + " " + std::to_string(pid) + " " + testing::processState(pid) + " group " +
+           std::to_string(getpgid(pid)) + ";";
+  }
+  return all;
+}
+
 void take(JobRun& job, const Step& step) {
   if (!step.key.empty()) {
     job.pty().send(step.key);
@@ -100,8 +111,8 @@ void bringBackAndEnd(JobRun& job) {
         return false;
       }
       return true;
-    })) << "neither ended nor answering: the picker " << testing::processState(picker) << ", the foreground "
-        << job.pty().foregroundGroup() << "\n"
+    })) << "neither ended nor answering: the foreground " << job.pty().foregroundGroup() << "," << processes(job)
+        << "\n"
         << testing::dump(job.screen());
     if (state == stopped) {
       // Whatever was typed at the prompt meanwhile is cleared first.

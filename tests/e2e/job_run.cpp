@@ -60,11 +60,11 @@ void JobRun::expectStopped(int signal) {
   expectHandedBack();
 }
 
-void JobRun::fg() {
+void JobRun::fg(bool commandRuns) {
   shell_->run("fg");
   ASSERT_TRUE(pty().waitUntil([&](EmulatedTerminal&) {
     const pid_t foreground = pty().foregroundGroup();
-    return foreground != pty().pid() && (run.size() < 2 || foreground != picker());
+    return foreground != pty().pid() && (!commandRuns || run.size() < 2 || foreground != picker());
   })) << dump(pty().screen());
 }
 
@@ -74,7 +74,7 @@ void JobRun::fgToPlaying() {
 }
 
 void JobRun::fgToMenu() {
-  ASSERT_NO_FATAL_FAILURE(fg());
+  ASSERT_NO_FATAL_FAILURE(fg(false));
   ASSERT_TRUE(pty().waitUntil(menuShown)) << dump(pty().screen());
 }
 

@@ -40,9 +40,9 @@ class JobRun {
   // run stopped, and the terminal handed back.
   void expectStopped(int signal);
   // fg typed at the prompt; waits until the shell has handed the terminal
-  // over, and the picker, where it runs a command, has handed it on, so
-  // that keys typed next are the run's.
-  void fg();
+  // over and, where the picker runs a command, the picker has handed it on,
+  // so that keys typed next are the run's.
+  void fg(bool commandRuns = true);
   // fg, then the player's drawing or the menu.
   void fgToPlaying();
   void fgToMenu();
