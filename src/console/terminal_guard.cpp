@@ -112,6 +112,15 @@ void TerminalGuard::resume() {
 
 void TerminalGuard::release() {
   suspend();
+  // Modes a SIGSTOP left on are undone on the way out even where the shell
+  // has the terminal by now: they are ours, and its prompt needs them off.
+  // Its settings are the shell's and stay as they are.
+  if (std::exchange(undoOwed_, false)) {
+    for (auto change = changes_.rbegin(); change != changes_.rend(); ++change) {
+      if (!change->rawMode) undo(*change);
+    }
+    terminal_.finishOutput(handBackBound);
+  }
   changes_.clear();
   suspended_ = false;
   if (watchingSignals_) {

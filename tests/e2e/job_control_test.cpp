@@ -241,6 +241,22 @@ TEST(JobControl, ASigstopOfThePickerLeavesItsModesBalanced) {
   job.endWithEsc();
 }
 
+// Ended in the background after such a SIGSTOP, the picker leaves the
+// shell's settings as they are but undoes the modes it left on.
+TEST(JobControl, ASigstoppedPickerEndedInTheBackgroundUndoesItsModes) {
+  JobRun job;
+  ASSERT_NO_FATAL_FAILURE(job.startPicker());
+  ASSERT_TRUE(job.shell().says("\x1b[>1u"));
+  job.shell().mark();
+  ASSERT_EQ(kill(job.picker(), SIGSTOP), 0);
+  ASSERT_EQ(job.shell().status(), 128 + SIGSTOP);
+  ASSERT_EQ(kill(job.picker(), SIGTERM), 0);
+  ASSERT_EQ(kill(job.picker(), SIGCONT), 0);
+  job.shell().type("\r");
+  job.expectNothingLeft();
+  job.expectHandedBack();
+}
+
 // A player that ends while the run is stopped (its SIGTERM and a SIGCONT
 // sent to it alone) is collected once fg continues the interpreter, whose
 // own stop took the news of the end: the menu comes back.
