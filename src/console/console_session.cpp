@@ -122,12 +122,13 @@ void ConsoleSession::takeBack() {
   // Back in the background (a stopped run continued with bg), the menu
   // waits until it is in the foreground again.
   if (!terminal().isOurs() && signal_bridge::peekTermination() == 0) guard.stopUntilOurs(SIGTTOU);
-  // Asked to end while the child ran: the terminal stays as the child left
-  // it (it may have hung up), for finish() to restore what it can.
+  // A child that died uncleanly, or whose way out a typed Ctrl-Z flushed
+  // on its way to the terminal, may have left its own modes on; a terminal
+  // still in synchronized output would look frozen. Put right however the
+  // run goes on.
+  if (terminal().isOurs()) guard.repair(childModesOff);
+  // Asked to end while the child ran: the rest is for finish() to restore.
   if (const int signal = signal_bridge::peekTermination(); signal != 0) throw TerminationRequested{signal};
-  // A child that died uncleanly may have left its own modes on; a terminal
-  // still in synchronized output would look frozen.
-  guard.repair(childModesOff);
   guard.resume();
   screen_.setCursorVisible(false);
   const Terminal::Size size = terminal().size();

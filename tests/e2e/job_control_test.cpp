@@ -348,6 +348,18 @@ TEST(JobControl, EverySignalThatEndsAProgramEndsTheRunCleanly) {
   }
 }
 
+// A player killed outright leaves its alternate screen on; the picker, told
+// to end at the same moment, still puts the terminal right for the shell.
+TEST(JobControl, APickerEndedWithItsCommandPutsTheCommandsModesRight) {
+  JobRun job;
+  ASSERT_NO_FATAL_FAILURE(job.startPicker());
+  ASSERT_NO_FATAL_FAILURE(job.playFirst());
+  job.shell().mark();
+  ASSERT_EQ(kill(job.player(), SIGKILL), 0);
+  ASSERT_EQ(kill(job.picker(), SIGTERM), 0);
+  job.expectEndedBy(SIGTERM);
+}
+
 // What a command starts ends with it, however it hides (a background job
 // of a subshell, a process that ignores SIGTERM), and the interpreter
 // killed outright takes its player along; what the run did not start,

@@ -106,11 +106,11 @@ void JobRun::expectHandedBack() {
   const termios settings = pty().lineSettings();
   EXPECT_NE(settings.c_lflag & ICANON, 0u) << "the line discipline is raw";
   EXPECT_NE(settings.c_lflag & ECHO, 0u) << "typed keys are not echoed";
-  EXPECT_FALSE(pty().screen().altScreen());
-  EXPECT_TRUE(pty().screen().cursorVisible());
   const std::string all = shell_->outputFrom(0);
-  EXPECT_EQ(occurrences(all, "\x1b[>1u"), occurrences(all, "\x1b[<u"))
-      << "the keyboard mode is left pushed: " << ::testing::PrintToString(all.substr(all.size() - std::min<std::size_t>(all.size(), 600)));
+  const std::string last = ::testing::PrintToString(all.substr(all.size() - std::min<std::size_t>(all.size(), 600)));
+  EXPECT_FALSE(pty().screen().altScreen()) << "the output ends " << last;
+  EXPECT_TRUE(pty().screen().cursorVisible());
+  EXPECT_EQ(occurrences(all, "\x1b[>1u"), occurrences(all, "\x1b[<u")) << "the keyboard mode is left pushed: " << last;
 }
 
 void JobRun::expectNothingLeft() {
