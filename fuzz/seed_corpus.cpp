@@ -57,6 +57,14 @@ int main(int argc, char** argv) {
   const auto palettes = testing::parseOurs(encodeFlc(testing::paletteRunFrames(random, 12, 6, 5), 40));
   write(folder / "aseprite-palettes.flc",
         testing::write(testing::withAsepritePalettes(palettes), testing::Writer::aseprite));
+  const auto deltas = testing::parseOurs(encodeFlc(testing::mixedFrames(random, 18, 7, 7, false), 40));
+  write(folder / "civilization3.flc", testing::write(deltas, testing::Writer::civilization3));
+  write(folder / "hex-editor.fli", testing::write(mixed, testing::Writer::hexEditorTest));
+  // Frame chunks typed the old way, and more of them than the header counts.
+  std::vector<std::uint8_t> uncounted = encodeFlc(frames(random, 9, 6, 6), 30);
+  setU16(uncounted, 6, 3);
+  setU16(uncounted, headerSize + 4, static_cast<std::uint16_t>(ChunkType::oldFrame));
+  write(folder / "uncounted.flc", uncounted);
   // The high-colour kinds, in runs of bytes and of pixels.
   const testing::HighColourKind flh{0xAF12, 16, PixelFormat::rgb555, ChunkType::byteRun};
   const testing::HighColourKind flt{0xAF44, 24, PixelFormat::bgr24, ChunkType::pixelRun};

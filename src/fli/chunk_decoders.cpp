@@ -67,8 +67,9 @@ void decodeColour(Picture& picture, std::span<const std::uint8_t> data, bool six
   }
 }
 
-std::size_t decodeByteRun(Picture& picture, std::span<const std::uint8_t> data) {
+ChunkRead decodeByteRun(Picture& picture, std::span<const std::uint8_t> data) {
   ByteReader in(data, "BYTE_RUN");
+  bool strayed = false;
   for (std::size_t y = 0; y < picture.height; ++y) {
     LineWriter line(picture, y);
     in.u8();  // the packet count: lines are decoded by width instead
@@ -84,20 +85,25 @@ std::size_t decodeByteRun(Picture& picture, std::span<const std::uint8_t> data) 
         x += length;
       }
     }
+    // A line's runs end at its end, unless they were written as another kind.
+    strayed = strayed || x > picture.width;
   }
-  return in.left();
+  return {in.left(), strayed};
 }
 
-std::size_t decodeDeltaFli(Picture& picture, std::span<const std::uint8_t> data) {
+ChunkRead decodeDeltaFli(Picture& picture, std::span<const std::uint8_t> data) {
   ByteReader in(data, "DELTA_FLI");
+  bool strayed = false;
   std::size_t y = in.u16();
   const std::uint16_t lines = in.u16();
   for (std::uint16_t l = 0; l < lines; ++l, ++y) {
     LineWriter line(picture, y);
     const std::uint8_t packets = in.u8();
+    strayed = strayed || (packets > 0 && y >= picture.height);
     std::size_t x = 0;
     for (std::uint8_t p = 0; p < packets; ++p) {
       x += in.u8();
+      strayed = strayed || x > picture.width;
       const int size = in.s8();
       if (size > 0) {
         line.copy(x, in.take(static_cast<std::size_t>(size)));
@@ -109,11 +115,12 @@ std::size_t decodeDeltaFli(Picture& picture, std::span<const std::uint8_t> data)
       }
     }
   }
-  return in.left();
+  return {in.left(), strayed};
 }
 
-std::size_t decodeDeltaFlc(Picture& picture, std::span<const std::uint8_t> data) {
+ChunkRead decodeDeltaFlc(Picture& picture, std::span<const std::uint8_t> data) {
   ByteReader in(data, "DELTA_FLC");
+  bool strayed = false;
   const std::uint16_t lines = in.u16();
   std::size_t y = 0;
   for (std::uint16_t l = 0; l < lines;) {
@@ -131,9 +138,11 @@ std::size_t decodeDeltaFlc(Picture& picture, std::span<const std::uint8_t> data)
         break;
     }
     LineWriter line(picture, y);
+    strayed = strayed || (word > 0 && y >= picture.height);
     std::size_t x = 0;
     for (std::uint16_t p = 0; p < word; ++p) {
       x += in.u8();
+      strayed = strayed || x > picture.width;
       const int count = in.s8();
       if (count > 0) {
         const auto length = 2 * static_cast<std::size_t>(count);
@@ -150,7 +159,7 @@ std::size_t decodeDeltaFlc(Picture& picture, std::span<const std::uint8_t> data)
     ++y;
     ++l;
   }
-  return in.left();
+  return {in.left(), strayed};
 }
 
 void decodeCopy(Picture& picture, std::span<const std::uint8_t> data) {

@@ -43,12 +43,14 @@ class PixelLine {
 
 }  // namespace
 
-std::size_t decodeByteRunOfBytes(Picture& picture, std::span<const std::uint8_t> data) {
+ChunkRead decodeByteRunOfBytes(Picture& picture, std::span<const std::uint8_t> data) {
   ByteReader in(data, "BYTE_RUN");
+  bool strayed = false;
   for (std::size_t y = 0; y < picture.height; ++y) {
     const std::span<std::uint8_t> line = PixelLine(picture, y).bytes();
     in.u8();  // the packet count: lines are decoded by their length instead
-    for (std::size_t x = 0; x < line.size();) {
+    std::size_t x = 0;
+    while (x < line.size()) {
       const int count = in.s8();
       const auto length = static_cast<std::size_t>(count < 0 ? -count : count);
       const std::size_t fits = std::min(length, line.size() - x);
@@ -59,16 +61,19 @@ std::size_t decodeByteRunOfBytes(Picture& picture, std::span<const std::uint8_t>
       }
       x += length;
     }
+    strayed = strayed || x > line.size();
   }
-  return in.left();
+  return {in.left(), strayed};
 }
 
-std::size_t decodePixelRun(Picture& picture, std::span<const std::uint8_t> data) {
+ChunkRead decodePixelRun(Picture& picture, std::span<const std::uint8_t> data) {
   ByteReader in(data, "BYTE_RUN");
+  bool strayed = false;
   for (std::size_t y = 0; y < picture.height; ++y) {
     PixelLine line(picture, y);
     in.u8();
-    for (std::size_t x = 0; x < picture.width;) {
+    std::size_t x = 0;
+    while (x < picture.width) {
       const int count = in.s8();
       const auto length = static_cast<std::size_t>(count < 0 ? -count : count);
       if (count > 0) {
@@ -78,12 +83,14 @@ std::size_t decodePixelRun(Picture& picture, std::span<const std::uint8_t> data)
       }
       x += length;
     }
+    strayed = strayed || x > picture.width;
   }
-  return in.left();
+  return {in.left(), strayed};
 }
 
-std::size_t decodePixelDelta(Picture& picture, std::span<const std::uint8_t> data) {
+ChunkRead decodePixelDelta(Picture& picture, std::span<const std::uint8_t> data) {
   ByteReader in(data, "DELTA_FLC");
+  bool strayed = false;
   const std::uint16_t lines = in.u16();
   std::size_t y = 0;
   for (std::uint16_t l = 0; l < lines;) {
@@ -93,9 +100,11 @@ std::size_t decodePixelDelta(Picture& picture, std::span<const std::uint8_t> dat
       continue;
     }
     PixelLine line(picture, y);
+    strayed = strayed || (word > 0 && y >= picture.height);
     std::size_t x = 0;
     for (std::int16_t p = 0; p < word; ++p) {
       x += in.u8();
+      strayed = strayed || x > picture.width;
       const int count = in.s8();
       const auto length = static_cast<std::size_t>(count < 0 ? -count : count);
       if (count > 0) {
@@ -108,7 +117,7 @@ std::size_t decodePixelDelta(Picture& picture, std::span<const std::uint8_t> dat
     ++y;
     ++l;
   }
-  return in.left();
+  return {in.left(), strayed};
 }
 
 void decodePixelCopy(Picture& picture, std::span<const std::uint8_t> data) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <span>
 
 #include "fli/byte_reader.h"
@@ -13,10 +12,6 @@
 namespace movirak::fli {
 
 namespace {
-
-std::string frameName(int number, int frames) {
-  return number == frames + 1 ? "the ring frame" : "frame " + std::to_string(number) + " of " + std::to_string(frames);
-}
 
 // The kinds of the FLIC family that are no FLI or FLC, by their magic numbers.
 const char* otherKind(std::uint16_t magic) {
@@ -33,6 +28,9 @@ const char* otherKind(std::uint16_t magic) {
 // A writer that pads the frame size to an even number may leave out the pad
 // byte of the last frame (GIMP does): so short a frame is whole.
 constexpr std::uint32_t padding = 1;
+
+// One refresh of a VGA screen: no frame was meant to stand shorter.
+constexpr FrameTime shortestOwnDelay{100};
 
 const char* chunkName(std::uint16_t type) {
   switch (static_cast<ChunkType>(type)) {
@@ -52,6 +50,10 @@ const char* chunkName(std::uint16_t type) {
 
 }  // namespace
 
+std::string Decoder::frameName(int number) const {
+  return atRing(number) ? "the ring frame" : "frame " + std::to_string(number) + " of " + std::to_string(frames_);
+}
+
 FrameTime Header::frameDelay() const {
   if (speed == 0) return defaultDelay;
   if (type == FileType::fli) return std::chrono::duration<std::int64_t, std::ratio<1, 70>>(speed);
@@ -67,27 +69,6 @@ double Header::shape() const {
   }
   if (width == 320 && height == 200) return 4.0 / 3.0;
   return square;
-}
-
-std::string Header::describe() const {
-  std::string text = type == FileType::fli ? "FLI" : "FLC";
-  text += ", " + std::to_string(width) + " x " + std::to_string(height);
-  if (format != PixelFormat::indexed) {
-    text += format == PixelFormat::bgr24 ? ", 24-bit colour" : format == PixelFormat::rgb555 ? ", 15-bit colour" : ", 16-bit colour";
-  }
-  text += ", " + std::to_string(frames) +
-          (frames == 1 ? " frame" : " frames") + ", speed " + std::to_string(speed) +
-          (type == FileType::fli ? "/70 s" : " ms") + " (" + std::to_string(std::chrono::round<std::chrono::milliseconds>(frameDelay()).count()) +
-          " ms a frame)";
-  const double shown = shape();
-  if (std::abs(shown * 3 - 4) < 1e-9) {
-    text += ", shown at 4:3";
-  } else if (shown != static_cast<double>(width) / height) {
-    char ratio[32];
-    std::snprintf(ratio, sizeof ratio, ", shown at %.2f:1", shown);
-    text += ratio;
-  }
-  return text;
 }
 
 Header parseHeader(std::span<const std::uint8_t> file) {
@@ -126,7 +107,13 @@ Header parseHeader(std::span<const std::uint8_t> file) {
       h.format = PixelFormat::bgr24;
       break;
     default:
+      // No picture has more than 32 bits a pixel: such a depth is some other
+      // header's bytes (Bullfrog's games write one of 12 bytes).
+      if (h.depth > 32) throw DecodeError("not an FLI or FLC animation: its header is not one");
       throw DecodeError("has " + std::to_string(h.depth) + " bits a pixel; only 8, 15, 16 and 24 are played");
+  }
+  if (h.width == 0 && h.height == 0 && h.frames == 0) {
+    throw DecodeError("has a blank header: it gives no picture size and no frame count");
   }
   if (h.width == 0 || h.height == 0) throw DecodeError("has no picture size");
   if (std::size_t{h.width} * h.height > largestPicture) {
@@ -137,11 +124,23 @@ Header parseHeader(std::span<const std::uint8_t> file) {
 }
 
 Decoder::Decoder(std::vector<std::uint8_t> file)
-    : owned_(std::move(file)), file_(owned_), header_(parseHeader(file_)) {
+    : owned_(std::move(file)), file_(owned_), header_(parseHeader(file_)), frames_(header_.frames) {
   restart();
 }
 
-Decoder::Decoder(std::span<const std::uint8_t> file) : file_(file), header_(parseHeader(file_)) { restart(); }
+Decoder::Decoder(std::span<const std::uint8_t> file) : file_(file), header_(parseHeader(file_)), frames_(header_.frames) {
+  restart();
+}
+
+void Decoder::countFramesPastTheRing(std::size_t ringEnd) {
+  countedPastTheRing_ = true;
+  // A writer that counts fewer frames than it writes (Civilization III's
+  // closes each of its eight directions with a frame the header leaves out)
+  // has no ring frame: every frame chunk is a frame, played in file order.
+  if (findFrame(file_, ringEnd).found != FrameSearch::Found::frame) return;
+  hasRing_ = false;
+  frames_ = countFrameChunks(file_).whole;
+}
 
 void Decoder::restart() {
   picture_.width = header_.width;
@@ -155,12 +154,12 @@ void Decoder::restart() {
 }
 
 bool Decoder::decodeNext() {
-  if (!problem_.empty() || frameNumber_ > header_.frames) return false;
+  if (!problem_.empty() || frameNumber_ > frames_) return false;
   return decodeFrameAt(next_);
 }
 
 bool Decoder::loop() {
-  if (atRing() && secondFrame_ != 0 && problem_.empty()) {
+  if (atRing(frameNumber_) && secondFrame_ != 0 && problem_.empty()) {
     frameNumber_ = 1;
     return decodeFrameAt(secondFrame_);
   }
@@ -173,39 +172,57 @@ bool Decoder::loop() {
   return decoded;
 }
 
-bool Decoder::decodeFrameAt(std::size_t offset) {
-  const int number = frameNumber_ + 1;
-  const std::span<const std::uint8_t> bytes = file_;
+FrameSearch findFrame(std::span<const std::uint8_t> file, std::size_t offset) {
   // Chunks before a frame that are no frame (the FLC prefix, others) are skipped.
   while (true) {
-    if (offset >= bytes.size()) {
-      if (number <= header_.frames) problem_ = frameName(number, header_.frames) + " is missing: the file ends early";
-      return false;
-    }
-    if (bytes.size() - offset < chunkHeaderSize) {
-      problem_ = frameName(number, header_.frames) + " is cut short";
-      return false;
-    }
-    const std::uint32_t size = getU32(bytes, offset);
-    const std::uint16_t type = getU16(bytes, offset + 4);
-    const bool isFrame = type == static_cast<std::uint16_t>(ChunkType::frame);
-    const std::size_t available = bytes.size() - offset;
-    if (size < (isFrame ? frameHeaderSize : chunkHeaderSize)) {
-      problem_ = frameName(number, header_.frames) + " has a bad size";
-      return false;
-    }
+    if (offset >= file.size()) return {FrameSearch::Found::end, offset};
+    const std::size_t available = file.size() - offset;
+    if (available < chunkHeaderSize) return {FrameSearch::Found::cutShort, offset};
+    const std::uint32_t size = getU32(file, offset);
+    const bool isFrame = isFrameChunk(getU16(file, offset + 4));
+    if (size < (isFrame ? frameHeaderSize : chunkHeaderSize)) return {FrameSearch::Found::badSize, offset};
     if (size > available && !(isFrame && size % 2 == 0 && size - available <= padding)) {
-      problem_ = frameName(number, header_.frames) + " is cut short";
-      return false;
+      return {FrameSearch::Found::cutShort, offset};
     }
-    if (isFrame) break;
+    if (isFrame) return {FrameSearch::Found::frame, offset, std::min<std::size_t>(size, available)};
     offset += size;
   }
-  const std::uint32_t frameSize = getU32(bytes, offset);
+}
+
+FrameChunks countFrameChunks(std::span<const std::uint8_t> file) {
+  FrameChunks counted;
+  for (std::size_t offset = headerSize;;) {
+    const FrameSearch search = findFrame(file, offset);
+    if (search.found != FrameSearch::Found::frame) {
+      counted.cutShort = search.found != FrameSearch::Found::end;
+      return counted;
+    }
+    ++counted.whole;
+    offset = search.offset + search.length;
+  }
+}
+
+bool Decoder::decodeFrameAt(std::size_t offset) {
+  const int number = frameNumber_ + 1;
+  const FrameSearch search = findFrame(file_, offset);
+  switch (search.found) {
+    case FrameSearch::Found::end:
+      if (number <= frames_) problem_ = frameName(number) + " is missing: the file ends early";
+      return false;
+    case FrameSearch::Found::cutShort:
+      problem_ = frameName(number) + " is cut short";
+      return false;
+    case FrameSearch::Found::badSize:
+      problem_ = frameName(number) + " has a bad size";
+      return false;
+    case FrameSearch::Found::frame:
+      break;
+  }
+  if (number == frames_ + 1 && !countedPastTheRing_) countFramesPastTheRing(search.offset + search.length);
   // Whether a missing pad byte was all it lacked shows when its chunks are read.
-  const auto frame = bytes.subspan(offset, std::min<std::size_t>(frameSize, bytes.size() - offset));
+  const auto frame = file_.subspan(search.offset, search.length);
   const std::uint16_t chunks = getU16(frame, 6);
-  const std::uint16_t frameDelay = getU16(frame, 8);
+  const FrameTime ownDelay = std::chrono::milliseconds(getU16(frame, 8));
   // Keep the last good picture, so that a damaged frame leaves it; the copy
   // reuses its memory from frame to frame.
   backup_ = picture_;
@@ -215,23 +232,26 @@ bool Decoder::decodeFrameAt(std::size_t offset) {
       if (frame.size() - at < chunkHeaderSize) throw DecodeError("has more chunks than fit in it");
       const std::size_t length = chunkLength(frame.subspan(at));
       const auto data = frame.subspan(at + chunkHeaderSize, length - chunkHeaderSize);
-      // A pixel chunk that leaves more than its pad byte unread was not
-      // written in the kind it claims (PackBits in a BYTE_RUN chunk, say).
-      if (applyChunk(getU16(frame, at + 4), data) > padding) {
+      // Bytes left over after packets that strayed outside the picture show
+      // data written in another kind than the chunk claims (PackBits in a
+      // BYTE_RUN chunk, say); after a read that stayed inside, they are unused.
+      const ChunkRead read = applyChunk(getU16(frame, at + 4), data);
+      if (read.strayed && read.unread > padding) {
         throw DecodeError(std::string(chunkName(getU16(frame, at + 4))) + " chunk holds more than its picture");
       }
       at += length;
     }
   } catch (const DecodeError& error) {
     std::swap(picture_, backup_);
-    problem_ = frameName(number, header_.frames) + " is damaged: " + error.what();
+    problem_ = frameName(number) + " is damaged: " + error.what();
     return false;
   }
   frameNumber_ = number;
-  // An FLC frame may set its own delay; an empty frame stands as long as any other.
-  delay_ = header_.type == FileType::flc && frameDelay != 0 ? FrameTime(std::chrono::milliseconds(frameDelay))
-                                                            : header_.frameDelay();
-  next_ = offset + frame.size();
+  // An FLC frame may set its own delay; one shorter than a screen refresh
+  // (Civilization III writes 1 ms) was never meant as one, and an empty
+  // frame stands as long as any other.
+  delay_ = header_.type == FileType::flc && ownDelay >= shortestOwnDelay ? ownDelay : header_.frameDelay();
+  next_ = search.offset + search.length;
   if (number == 1) secondFrame_ = next_;
   return true;
 }
@@ -255,15 +275,15 @@ std::size_t Decoder::chunkLength(std::span<const std::uint8_t> chunk) const {
   throw DecodeError("has a chunk whose size runs past it");
 }
 
-std::size_t Decoder::applyChunk(std::uint16_t type, std::span<const std::uint8_t> data) {
+ChunkRead Decoder::applyChunk(std::uint16_t type, std::span<const std::uint8_t> data) {
   if (picture_.format != PixelFormat::indexed) return applyDirectChunk(type, data);
   switch (static_cast<ChunkType>(type)) {
     case ChunkType::color256:
       decodeColour(picture_, data, false);
-      return 0;
+      return {};
     case ChunkType::color64:
       decodeColour(picture_, data, true);
-      return 0;
+      return {};
     case ChunkType::byteRun:
       return decodeByteRun(picture_, data);
     case ChunkType::deltaFli:
@@ -272,16 +292,16 @@ std::size_t Decoder::applyChunk(std::uint16_t type, std::span<const std::uint8_t
       return decodeDeltaFlc(picture_, data);
     case ChunkType::fliCopy:
       decodeCopy(picture_, data);
-      return 0;
+      return {};
     case ChunkType::black:
       decodeBlack(picture_);
-      return 0;
+      return {};
     default:
-      return 0;  // the postage stamp and every chunk we do not know
+      return {};  // the postage stamp and every chunk we do not know
   }
 }
 
-std::size_t Decoder::applyDirectChunk(std::uint16_t type, std::span<const std::uint8_t> data) {
+ChunkRead Decoder::applyDirectChunk(std::uint16_t type, std::span<const std::uint8_t> data) {
   switch (static_cast<ChunkType>(type)) {
     case ChunkType::byteRun:
       return decodeByteRunOfBytes(picture_, data);
@@ -293,14 +313,14 @@ std::size_t Decoder::applyDirectChunk(std::uint16_t type, std::span<const std::u
     case ChunkType::fliCopy:
     case ChunkType::pixelCopy:
       decodePixelCopy(picture_, data);
-      return 0;
+      return {};
     case ChunkType::black:
       decodeBlack(picture_);
-      return 0;
+      return {};
     default:
       // Palettes (some writers leave one in the first frame), DELTA_FLI,
       // which indexes a palette, the postage stamp and every chunk we do not know.
-      return 0;
+      return {};
   }
 }
 

@@ -6,12 +6,32 @@
 #include <string>
 #include <vector>
 
+#include "fli/chunk_decoders.h"
 #include "fli/fli_format.h"
 
 namespace movirak::fli {
 
 // The file's header, or DecodeError naming what makes it no FLI or FLC animation.
 Header parseHeader(std::span<const std::uint8_t> file);
+
+// Where the frame chunk at or after offset lies, other chunks skipped; its
+// length is its size, or what the file holds of it when only its pad byte
+// is missing.
+struct FrameSearch {
+  enum class Found { frame, end, cutShort, badSize };
+  Found found;
+  std::size_t offset;
+  std::size_t length = 0;
+};
+FrameSearch findFrame(std::span<const std::uint8_t> file, std::size_t offset);
+
+// What frame chunks the file holds after its header: the whole ones, and
+// whether the file ends within one (or within a size that cannot be).
+struct FrameChunks {
+  int whole = 0;
+  bool cutShort = false;
+};
+FrameChunks countFrameChunks(std::span<const std::uint8_t> file);
 
 // Decodes an animation frame by frame: 1..N in file order, then the ring
 // frame, which brings the picture back to frame 1 so a loop can go on with
@@ -39,21 +59,29 @@ class Decoder {
   // file has no ring frame; false when not even frame 1 decodes.
   bool loop();
 
-  // 1..frames for the frames, frames + 1 for the ring frame; 0 before the first.
+  // How many frames a pass shows: the header's count, or, once the first
+  // pass has come to where the ring frame should be, every frame chunk where
+  // the file holds more than those and a ring frame.
+  int frameCount() const { return frames_; }
+  // 1..frameCount() for the frames, one more for the ring frame; 0 before the first.
   int frameNumber() const { return frameNumber_; }
-  bool atRing() const { return frameNumber_ == header_.frames + 1; }
+  bool atRing() const { return atRing(frameNumber_); }
   const Picture& picture() const { return picture_; }
   FrameTime delay() const { return delay_; }
   // Empty while nothing has gone wrong.
   const std::string& problem() const { return problem_; }
 
  private:
+  // Looked at once, where the ring frame should be: whether frame chunks follow it.
+  void countFramesPastTheRing(std::size_t ringEnd);
+  bool atRing(int number) const { return hasRing_ && number == frames_ + 1; }
+  std::string frameName(int number) const;
   bool decodeFrameAt(std::size_t offset);
   // How many bytes of the frame the chunk at its start takes up.
   std::size_t chunkLength(std::span<const std::uint8_t> chunk) const;
-  // Applies a chunk; how many bytes of its data it left unread.
-  std::size_t applyChunk(std::uint16_t type, std::span<const std::uint8_t> data);
-  std::size_t applyDirectChunk(std::uint16_t type, std::span<const std::uint8_t> data);
+  // Applies a chunk, saying how its data was read.
+  ChunkRead applyChunk(std::uint16_t type, std::span<const std::uint8_t> data);
+  ChunkRead applyDirectChunk(std::uint16_t type, std::span<const std::uint8_t> data);
   void restart();
 
   std::vector<std::uint8_t> owned_;
@@ -63,6 +91,9 @@ class Decoder {
   Picture backup_;  // the last good picture while a frame decodes
   std::size_t next_ = headerSize;
   std::size_t secondFrame_ = 0;  // offset of frame 2, once known
+  int frames_;
+  bool hasRing_ = true;
+  bool countedPastTheRing_ = false;
   int frameNumber_ = 0;
   FrameTime delay_;
   std::string problem_;

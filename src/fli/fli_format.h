@@ -28,7 +28,13 @@ enum class ChunkType : std::uint16_t {
   pixelCopy = 26,
   pixelDelta = 27,
   frame = 0xF1FA,
+  // Some old writers typed frame chunks so; they hold frames as any other.
+  oldFrame = 0xF5FA,
 };
+
+inline bool isFrameChunk(std::uint16_t type) {
+  return type == static_cast<std::uint16_t>(ChunkType::frame) || type == static_cast<std::uint16_t>(ChunkType::oldFrame);
+}
 
 // How a picture's pixels are stored: palette indexes, or colours of their
 // own, little-endian (5 bits a channel, 5-6-5 bits, or bytes blue green red).
@@ -74,7 +80,6 @@ struct Header {
   // where it gave one; else a 320 x 200 picture fills a PC's 4:3 screen and
   // any other has square pixels.
   double shape() const;
-  std::string describe() const;
 };
 
 // One picture, row by row: palette indexes and the palette they index, or

@@ -17,6 +17,10 @@ inline void putU32(std::vector<std::uint8_t>& out, std::size_t value) {
   putU16(out, value & 0xffff);
   putU16(out, (value >> 16) & 0xffff);
 }
+inline void setU16(std::vector<std::uint8_t>& bytes, std::size_t at, std::size_t value) {
+  bytes[at] = static_cast<std::uint8_t>(value & 0xff);
+  bytes[at + 1] = static_cast<std::uint8_t>((value >> 8) & 0xff);
+}
 inline void setU32(std::vector<std::uint8_t>& bytes, std::size_t at, std::size_t value) {
   for (std::size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>((value >> (8 * i)) & 0xff);
 }

@@ -117,8 +117,8 @@ std::variant<PlayerCommand, std::string> readCommandLine(const std::vector<std::
   if (!unknown.empty()) return "unrecognized option '" + unknown.front() + "'";
   if (!modeOption.empty() && !playOption.empty()) return cannotGoTogether(modeOption, playOption);
   if (files.empty()) return std::string("missing file operand");
-  if (files.size() > 1) return "extra operand '" + files[1] + "'";
-  command.file = files.front();
+  if (files.size() > 1 && command.mode != PlayerCommand::Mode::info) return "extra operand '" + files[1] + "'";
+  command.files = files;
   return command;
 }
 

@@ -14,7 +14,8 @@ struct PlayerCommand {
   enum class Mode { play, info, raw, help, version };
   Mode mode = Mode::play;
   PlayOptions options;
-  std::string file;
+  // One, but any number for --info.
+  std::vector<std::string> files;
 };
 
 // The arguments read (argv without argv[0]), or what is wrong with them, as

@@ -15,6 +15,7 @@
 #include "base/version.h"
 #include "console/run_end.h"
 #include "console/signal_bridge.h"
+#include "fli/animation_summary.h"
 #include "fli/byte_reader.h"
 #include "fli/fli_decoder.h"
 #include "fli/rgb_frames.h"
@@ -31,7 +32,8 @@ using namespace movirak;
 constexpr const char* usage =
     "usage: quickfli [--once | --loops N] [--speed FACTOR] [--status]\n"
     "                [-p MODE] [--colors DEPTH] [--] FILE\n"
-    "       quickfli --info | --raw FILE\n"
+    "       quickfli --info FILE...\n"
+    "       quickfli --raw FILE\n"
     "       quickfli -h | --help | --version\n"
     "Plays an FLI or FLC animation in the terminal until a key is pressed.\n"
     "  --once              play the animation once, then end (--loops 1)\n"
@@ -42,8 +44,9 @@ constexpr const char* usage =
     "                      how to draw where the terminal's answer is wrong:\n"
     "                      quarter, half, sixel, kitty or iterm2 (or q h s k i)\n"
     "  --colors DEPTH      the colours of the block symbols: 16, 256 or 24bit\n"
-    "  --info              print the animation's type, size, frames and speed\n"
-    "  --raw               write every frame as RGB24 rows to standard output,\n"
+    "  --info              read each file through and print its type, size,\n"
+    "                      frames, a frame's time and a pass's length\n"
+    "  --raw               write every frame as RGB24 rows to a file or pipe,\n"
     "                      and last the one that leads back to the first\n"
     "  -h, --help          print this help\n"
     "  --version           print the version\n"
@@ -62,6 +65,11 @@ int commandLineProblem(const std::string& what) { return movirak::commandLinePro
 // Streams every frame as it is decoded, letting go of the file behind it,
 // so that no file needs more memory than a frame or two.
 int writeRaw(const std::string& name, quickfli::AnimationFile& file) {
+  if (isatty(STDOUT_FILENO)) {
+    // Binary poured onto a terminal shows nothing and can leave it in any mode.
+    std::fputs("quickfli: --raw writes binary frames; redirect standard output to a file or a pipe\n", stderr);
+    return wrongCommandLine;
+  }
   fli::Decoder decoder(file.bytes());
   fli::Rgb24Converter converter;
   while (decoder.decodeNext()) {
@@ -77,12 +85,11 @@ int writeRaw(const std::string& name, quickfli::AnimationFile& file) {
   return 0;
 }
 
-// Finds, opens and plays or describes the file the command names.
-int run(quickfli::PlayerCommand& command) {
+// Finds, opens and plays or describes one file the command names.
+int run(quickfli::PlayerCommand& command, const std::string& requested) {
   using Mode = quickfli::PlayerCommand::Mode;
   quickfli::PlayOptions& options = command.options;
   const bool playing = command.mode == Mode::play;
-  const std::string& requested = command.file;
   const auto path = quickfli::resolveFile(requested);
   if (!path) {
     quickfli::reportProblem(requested, "no such animation", playing);
@@ -97,9 +104,19 @@ int run(quickfli::PlayerCommand& command) {
   try {
     if (command.mode == Mode::raw) return writeRaw(requested, file);
     if (command.mode == Mode::info) {
-      std::printf("%s: %s\n", requested.c_str(), fli::parseHeader(file.bytes()).describe().c_str());
-      return finishStandardOutput("quickfli");
+      fli::Decoder decoder(file.bytes());
+      const fli::AnimationSummary summary =
+          fli::summarise(decoder, [&file](std::size_t offset) { file.releaseBefore(offset); });
+      std::printf("%s: %s\n", requested.c_str(), fli::describe(summary).c_str());
+      if (finishStandardOutput("quickfli") != 0) return 1;
+      if (summary.problem.empty()) return 0;
+      quickfli::reportProblem(requested, summary.problem, false);
+      return damagedOrMissing;
     }
+    // The file cut short while it plays takes its mapped pages with it.
+    signal_bridge::guardMapping(file.bytes().data(), file.bytes().size(),
+                                "quickfli: " + requested + ": the file was cut short while playing\n",
+                                problemsWaitForAKey());
     fli::Decoder decoder(file.bytes());
     if (!decoder.decodeNext()) {
       quickfli::reportProblem(requested, decoder.problem(), true);
@@ -116,10 +133,6 @@ int run(quickfli::PlayerCommand& command) {
       return noTerminal;
     }
     options.framesBehind = [&file](std::size_t offset) { file.releaseBefore(offset); };
-    // The file cut short while it plays takes its mapped pages with it.
-    signal_bridge::guardMapping(file.bytes().data(), file.bytes().size(),
-                                "quickfli: " + requested + ": the file was cut short while playing\n",
-                                problemsWaitForAKey());
     quickfli::play(decoder, options);
     // The frames that decoded were played; the rest is damaged.
     if (!decoder.problem().empty()) {
@@ -168,5 +181,11 @@ int main(int argc, char** argv) {
     quickfli::reportLine("quickfli: " + problem, true);
     return wrongCommandLine;
   }
-  return run(command);
+  if (command.mode != Mode::info) return run(command, command.files.front());
+  // Every file is described, each damaged or missing one said so.
+  int status = 0;
+  for (const std::string& name : command.files) {
+    if (const int described = run(command, name); described != 0) status = described;
+  }
+  return status;
 }

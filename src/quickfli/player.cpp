@@ -164,7 +164,7 @@ class Playback {
     if (!paused_) drawnRate_.drawn(Clock::now());
     char line[96];
     std::snprintf(line, sizeof line, "\x1b[%d;1H\x1b[0mframe %d/%d  %.1f fps%s\x1b[K", rows_, number,
-                  static_cast<int>(decoder_.header().frames), drawnRate_.perSecond(seconds > 0 ? 1.0 / seconds : 0.0),
+                  decoder_.frameCount(), drawnRate_.perSecond(seconds > 0 ? 1.0 / seconds : 0.0),
                   paused_ ? "  paused" : "");
     frame_ += line;
   }

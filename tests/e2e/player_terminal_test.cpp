@@ -466,12 +466,14 @@ TEST(PlayerTerminal, ProblemsAreReportedOnALineOfTheirOwnWithoutWaiting) {
   const struct {
     std::vector<std::string> arguments;
     std::string message;
+    int exitCode = 1;
   } cases[] = {
       {{"NOPE.FLI"}, "quickfli: NOPE.FLI: no such animation"},
       {{"NOTES.FLI"}, "quickfli: NOTES.FLI: not an FLI or FLC animation"},
       {{"--once", "NOTES.FLI"}, "quickfli: NOTES.FLI: not an FLI or FLC animation"},
       {{"--info", "NOTES.FLI"}, "quickfli: NOTES.FLI: not an FLI or FLC animation"},
-      {{"--raw", "NOTES.FLI"}, "quickfli: NOTES.FLI: not an FLI or FLC animation"},
+      // Binary frames are not poured onto a terminal, as compressors refuse to.
+      {{"--raw", "NOTES.FLI"}, "quickfli: --raw writes binary frames; redirect standard output to a file or a pipe", 2},
       // Frames 1 and 2 play, then it ends by itself, although no key came.
       {{"BROKEN.FLI"}, "quickfli: BROKEN.FLI: " + frame3Damaged},
       {{"--once", "BROKEN.FLI"}, "quickfli: BROKEN.FLI: " + frame3Damaged},
@@ -480,7 +482,7 @@ TEST(PlayerTerminal, ProblemsAreReportedOnALineOfTheirOwnWithoutWaiting) {
     SCOPED_TRACE(c.arguments.back() + " " + c.arguments.front());
     // No key is sent: a wait would never end.
     auto p = startPlayer(dir, c.arguments);
-    expectRestored(*p, 1);
+    expectRestored(*p, c.exitCode);
     const std::string output = p->takeOutput();
     const std::size_t at = output.find(c.message);
     ASSERT_NE(at, std::string::npos) << output;
@@ -839,7 +841,7 @@ long peakKilobytesOf(const std::vector<std::string>& arguments, const std::strin
   return peak;
 }
 
-TEST(PlayerCommandLine, OnlyRegularFilesAreOpenedAndInfoReadsOnlyTheHeader) {
+TEST(PlayerCommandLine, OnlyRegularFilesAreOpenedAndInfoReadsNoMoreThanItNeeds) {
   TempDir dir;
   ASSERT_EQ(mkfifo(dir.file("PIPE.FLI").c_str(), 0600), 0);
   std::filesystem::create_directory(dir.path() / "FOLDER.FLI");
@@ -859,11 +861,42 @@ TEST(PlayerCommandLine, OnlyRegularFilesAreOpenedAndInfoReadsOnlyTheHeader) {
   dir.write("HUGE.FLI", file);
   std::filesystem::resize_file(dir.path() / "HUGE.FLI", 250u << 20);
   const auto info = testing::runProcess(player, {"--info", "HUGE.FLI"}, dir.path().string(), env);
-  EXPECT_EQ(info.exitCode, 0) << info.errors;
+  EXPECT_EQ(info.exitCode, 1) << "its frames are not there";
   EXPECT_EQ(info.output.rfind("HUGE.FLI: FLI, 320 x 200", 0), 0u) << info.output;
+  EXPECT_EQ(info.errors, "quickfli: HUGE.FLI: frame 1 of 36 has a bad size\n");
   const long peak = peakKilobytesOf({"--info", "HUGE.FLI"}, dir.path().string());
   EXPECT_GT(peak, 0);
   EXPECT_LT(peak, 100 * 1024) << "kilobytes at the peak";
+}
+
+// --info reads every frame: it says what the file holds and fails where that
+// is less than its header says, for each file it is given.
+TEST(PlayerCommandLine, InfoSaysWhatEachFileHolds) {
+  TempDir dir;
+  const std::vector<std::uint8_t> whole = fli::encodeFlc(demo::plasma(), 60, {6, 5});
+  dir.write("WHOLE.FLC", whole);
+  std::vector<std::uint8_t> cut = whole;
+  std::size_t frame4 = fli::headerSize;
+  for (int f = 0; f < 3; ++f) frame4 += fli::getU32(cut, frame4);
+  cut.resize(frame4 + 100);
+  dir.write("CUT.FLC", cut);
+  // A header that counts fewer frames than are written, and no ring frame.
+  std::vector<std::uint8_t> more = whole;
+  fli::setU16(more, 6, 20);
+  dir.write("MORE.FLC", more);
+  dir.write("NOTES.FLI", std::string(300, 'x'));
+  const std::map<std::string, std::string> env = {{"PATH", "/usr/bin:/bin"}};
+  const auto info =
+      testing::runProcess(player, {"--info", "WHOLE.FLC", "CUT.FLC", "NOPE.FLI", "MORE.FLC", "NOTES.FLI"}, dir.path().string(), env);
+  EXPECT_EQ(info.exitCode, 1);
+  EXPECT_EQ(info.output,
+            "WHOLE.FLC: FLC, 160 x 100, 32 frames, 60 ms a frame, 1.9 s a pass, shown at 4:3\n"
+            "CUT.FLC: FLC, 160 x 100, 32 frames (3 play), 60 ms a frame, shown at 4:3\n"
+            "MORE.FLC: FLC, 160 x 100, 33 frames (the header counts 20), 60 ms a frame, 2.0 s a pass, shown at 4:3\n");
+  EXPECT_EQ(info.errors,
+            "quickfli: CUT.FLC: frame 4 of 32 is cut short\n"
+            "quickfli: NOPE.FLI: no such animation\n"
+            "quickfli: NOTES.FLI: not an FLI or FLC animation\n");
 }
 
 TEST(PlayerCommandLine, InfoRawHelpAndUsage) {
@@ -872,7 +905,7 @@ TEST(PlayerCommandLine, InfoRawHelpAndUsage) {
   const std::map<std::string, std::string> env = {{"PATH", "/usr/bin:/bin"}};
   const auto info = testing::runProcess(player, {"--info", "PLASMA.FLI"}, dir.path().string(), env);
   EXPECT_EQ(info.exitCode, 0);
-  EXPECT_EQ(info.output, "PLASMA.FLI: FLC, 160 x 100, 32 frames, speed 60 ms (60 ms a frame), shown at 4:3\n");
+  EXPECT_EQ(info.output, "PLASMA.FLI: FLC, 160 x 100, 32 frames, 60 ms a frame, 1.9 s a pass, shown at 4:3\n");
   const auto raw = testing::runProcess(player, {"--raw", "plasma.fli"}, dir.path().string(), env);
   EXPECT_EQ(raw.exitCode, 0);
   EXPECT_EQ(raw.output.size(), 33u * 160 * 100 * 3) << "32 frames and the ring frame";

@@ -68,6 +68,22 @@ TEST(MalformedFiles, HeadersThatAreNoAnimation) {
       {file({frame({black})}, 0, 16, 0), "has no picture size"},
       {file({frame({black})}, 0, 4097, 4097), "picture of 4097 x 4097 is too large"},
       {file({frame({black})}, 0, 16, 8, 4), "has 4 bits a pixel; only 8, 15, 16 and 24 are played"},
+      // Bullfrog's 12-byte header: the first frame's size where the depth belongs.
+      {[] {
+         Bytes f = file({frame({black})}, 0, 16, 8, 0);
+         f.resize(12);
+         const Bytes first = frame({chunk(13, Bytes(32802, 0))});
+         f.insert(f.end(), first.begin(), first.end());
+         return f;
+       }(),
+       "not an FLI or FLC animation: its header is not one"},
+      {[] {
+         Bytes f = file({frame({black})});
+         setU32(f, 6, 0);  // no frame count, no width
+         setU16(f, 10, 0);
+         return f;
+       }(),
+       "has a blank header: it gives no picture size and no frame count"},
       {file({frame({black})}, 0, 16, 8, 16, 0xAF11), "has 16 bits a pixel; an FLI has 8"},
       {file({frame({black})}, 0, 16, 8, 8, 0xAF30), "an FLC animation compressed with Huffman or BWT, which this player cannot show"},
       {file({}), "has no frames"},
@@ -109,11 +125,17 @@ TEST(MalformedFiles, DamagedFramesAndChunks) {
        "frame 1 of 1 is damaged: FLI_COPY chunk is shorter than the picture"},
       {"FLI_COPY sized its data + 4, the rest of its data missing", file({frame({chunk(16, Bytes(126, 1), 132)})}), 0,
        "frame 1 of 1 is damaged: FLI_COPY chunk is shorter than the picture"},
-      {"BYTE_RUN with two bytes after its lines", file({frame({chunk(15, byteRunOf16x8(2))})}), 0,
-       "frame 1 of 1 is damaged: BYTE_RUN chunk holds more than its picture"},
-      {"DELTA_FLI with two bytes after its lines", file({good, frame({chunk(12, {0, 0, 1, 0, 0, 7, 7})})}), 1,
-       "frame 2 of 2 is damaged: DELTA_FLI chunk holds more than its picture"},
-      {"DELTA_FLC with two bytes after its lines", file({good, frame({chunk(7, {1, 0, 0, 0, 7, 7})})}), 1,
+      // Bytes left after packets that strayed: data of another kind than the chunk's.
+      {"BYTE_RUN runs across every line's end, two bytes after", [] {
+         Bytes data;
+         for (int y = 0; y < 8; ++y) data.insert(data.end(), {1, 20, 5});
+         data.insert(data.end(), {7, 7});
+         return file({frame({chunk(15, data)})});
+       }(), 0, "frame 1 of 1 is damaged: BYTE_RUN chunk holds more than its picture"},
+      {"DELTA_FLI packet past its line, two bytes after", file({good, frame({chunk(12, {0, 0, 1, 0, 1, 20, 1, 9, 7, 7})})}),
+       1, "frame 2 of 2 is damaged: DELTA_FLI chunk holds more than its picture"},
+      {"DELTA_FLC line below the picture, two bytes after",
+       file({good, frame({chunk(7, {1, 0, 0xF8, 0xFF, 1, 0, 0, 1, 3, 4, 7, 7})})}), 1,
        "frame 2 of 2 is damaged: DELTA_FLC chunk holds more than its picture"},
       {"frame size below its header", file({frame({black}, 0, 10)}), 0, "frame 1 of 1 has a bad size"},
       {"missing frames", file({good, good}, 4), 2, "frame 3 of 4 is missing: the file ends early"},
@@ -133,7 +155,8 @@ TEST(MalformedFiles, DamagedFramesAndChunks) {
        "frame 1 of 1 is damaged: BYTE_RUN chunk runs past its end"},
       {"16-bit delta past its end", file({good, frame({chunk(27, {1, 0, 1, 0, 0, 2, 1, 2})})}, 0, 16, 8, 16, 0xAF44), 1,
        "frame 2 of 2 is damaged: DELTA_FLC chunk runs past its end"},
-      {"16-bit delta with two bytes after its lines", file({good, frame({chunk(7, {1, 0, 0, 0, 7, 7})})}, 0, 16, 8, 16), 1,
+      {"16-bit delta packet past its line, two bytes after",
+       file({good, frame({chunk(7, {1, 0, 1, 0, 20, 1, 1, 2, 7, 7})})}, 0, 16, 8, 16), 1,
        "frame 2 of 2 is damaged: DELTA_FLC chunk holds more than its picture"},
       {"24-bit copy one line short", file({frame({chunk(26, Bytes(16 * 7 * 3, 1))})}, 0, 16, 8, 24), 0,
        "frame 1 of 1 is damaged: FLI_COPY chunk is shorter than the picture"},
@@ -162,6 +185,12 @@ TEST(MalformedFiles, WhatAWriterMayLeaveIsNoDamage) {
       {"the last frame a pad byte short of the file", [] { Bytes f = file({frame({chunk(13, {0, 0})})}); f.pop_back(); return f; }()},
       {"an even chunk a pad byte past its frame", file({frame({chunk(13, {0}, 8)}, 0, 23), frame({black})})},
       {"BYTE_RUN with its pad byte", file({frame({chunk(15, byteRunOf16x8(1))})})},
+      // Lines read to their ends, then bytes the writer left unused.
+      {"BYTE_RUN with two bytes after its lines", file({frame({chunk(15, byteRunOf16x8(2))})})},
+      {"DELTA_FLI with two bytes after its lines", file({frame({black}), frame({chunk(12, {0, 0, 1, 0, 0, 7, 7})})})},
+      {"DELTA_FLC with two bytes after its lines", file({frame({black}), frame({chunk(7, {1, 0, 0, 0, 7, 7})})})},
+      {"a 16-bit delta with two bytes after its lines",
+       file({frame({black}), frame({chunk(7, {1, 0, 0, 0, 7, 7})})}, 0, 16, 8, 16)},
       {"a palette announcing colours it does not hold", file({frame({chunk(4, {2, 0, 0, 3, 1, 2, 3}), black})})},
       // Lines skipped past the bottom: what is drawn there is dropped.
       {"a 16-bit delta drawing below the picture",

@@ -35,11 +35,11 @@ inline std::size_t payloadLength(std::uint16_t type, std::span<const std::uint8_
   Picture scratch = shape;
   switch (static_cast<ChunkType>(type)) {
     case ChunkType::byteRun:
-      return data.size() - decodeByteRun(scratch, data);
+      return data.size() - decodeByteRun(scratch, data).unread;
     case ChunkType::deltaFli:
-      return data.size() - decodeDeltaFli(scratch, data);
+      return data.size() - decodeDeltaFli(scratch, data).unread;
     case ChunkType::deltaFlc:
-      return data.size() - decodeDeltaFlc(scratch, data);
+      return data.size() - decodeDeltaFlc(scratch, data).unread;
     case ChunkType::color64:
     case ChunkType::color256: {
       std::size_t at = 2;
@@ -85,7 +85,26 @@ enum class Writer {
   aseprite,         // pads by seeking past a byte: the file's last pad byte is never written
   animator1,        // sizes a chunk even, but neither writes the frame's last pad byte nor counts it
   animatorFliCopy,  // gives FLI_COPY a size of its data + 4
+  civilization3,    // leaves 2 unused bytes after the lines of every delta chunk
+  hexEditorTest,    // ends a delta's lines with one of no packets, then 14 or 8 unused bytes
 };
+
+// The payload as the writer lays it out: what it adds after a delta's lines.
+inline Bytes payloadAsWritten(const ParsedChunk& chunk, Writer writer, std::size_t frame) {
+  const bool delta = chunk.type == static_cast<std::uint16_t>(ChunkType::deltaFlc) ||
+                     chunk.type == static_cast<std::uint16_t>(ChunkType::deltaFli);
+  if (!delta) return chunk.payload;
+  Bytes payload = chunk.payload;
+  if (writer == Writer::civilization3) payload.insert(payload.end(), 2, 0);
+  if (writer == Writer::hexEditorTest) {
+    // One more line, with no packets; DELTA_FLI counts its lines after the first line's number.
+    const std::size_t count = chunk.type == static_cast<std::uint16_t>(ChunkType::deltaFli) ? 2 : 0;
+    setU16(payload, count, static_cast<std::uint16_t>(getU16(payload, count) + 1));
+    payload.insert(payload.end(), chunk.type == static_cast<std::uint16_t>(ChunkType::deltaFli) ? 1 : 2, 0);
+    payload.insert(payload.end(), frame % 2 == 0 ? 14 : 8, 0x5A);
+  }
+  return payload;
+}
 
 inline Bytes write(const ParsedFile& parsed, Writer writer) {
   Bytes out = parsed.header;
@@ -96,15 +115,16 @@ inline Bytes write(const ParsedFile& parsed, Writer writer) {
     std::size_t counted = frameHeaderSize;
     for (std::size_t c = 0; c < frame.chunks.size(); ++c) {
       const ParsedChunk& chunk = frame.chunks[c];
-      const bool odd = chunk.payload.size() % 2 == 1;
+      const Bytes payload = payloadAsWritten(chunk, writer, f);
+      const bool odd = payload.size() % 2 == 1;
       const bool lastOfFrame = c + 1 == frame.chunks.size();
       const bool lastOfFile = lastOfFrame && f + 1 == parsed.frames.size();
-      std::size_t size = chunkHeaderSize + chunk.payload.size() + (odd ? 1 : 0);
+      std::size_t size = chunkHeaderSize + payload.size() + (odd ? 1 : 0);
       if (writer == Writer::animatorFliCopy && chunk.type == static_cast<std::uint16_t>(ChunkType::fliCopy)) size -= 2;
       putU32(out, size);
       putU16(out, chunk.type);
-      out.insert(out.end(), chunk.payload.begin(), chunk.payload.end());
-      counted += chunkHeaderSize + chunk.payload.size();
+      out.insert(out.end(), payload.begin(), payload.end());
+      counted += chunkHeaderSize + payload.size();
       const bool padWritten = !(writer == Writer::animator1 && lastOfFrame) && !(writer == Writer::aseprite && lastOfFile);
       if (odd && padWritten) out.push_back(0);
       if (odd && !(writer == Writer::animator1 && lastOfFrame)) ++counted;

@@ -57,6 +57,27 @@ bool announcesMoreColours(const testing::ParsedFile& parsed) {
   return false;
 }
 
+// Whether some delta chunk holds bytes past its lines and its pad byte.
+bool leavesDeltaBytesUnread(const Bytes& file) {
+  Picture shape;
+  shape.width = getU16(file, 8);
+  shape.height = getU16(file, 10);
+  shape.pixels.assign(std::size_t{shape.width} * shape.height, 0);
+  for (std::size_t at = headerSize; at < file.size(); at += getU32(file, at)) {
+    std::size_t c = at + frameHeaderSize;
+    for (std::uint16_t n = getU16(file, at + 6); n > 0; --n) {
+      const std::uint16_t type = getU16(file, c + 4);
+      const auto data = std::span(file).subspan(c + chunkHeaderSize, getU32(file, c) - chunkHeaderSize);
+      const ChunkRead read = type == static_cast<std::uint16_t>(ChunkType::deltaFlc)   ? decodeDeltaFlc(shape, data)
+                             : type == static_cast<std::uint16_t>(ChunkType::deltaFli) ? decodeDeltaFli(shape, data)
+                                                                                       : ChunkRead{};
+      if (read.unread > 1) return true;
+      c += getU32(file, c);
+    }
+  }
+  return false;
+}
+
 TEST(WriterQuirks, OurLayoutWrittenAgainIsTheSameFile) {
   std::mt19937 random(3);
   for (const Bytes& file : {encodeFli(testing::mixedFrames(random, 33, 7, 8, true), 5),
@@ -90,6 +111,12 @@ TEST(WriterQuirks, EveryWritersFilePlaysToItsLastFrame) {
        [](const Bytes&, const testing::ParsedFile& parsed) { return announcesMoreColours(parsed); }},
       {"Aseprite: COLOR_64 announcing more colours than it holds", fliPalettes, Writer::aseprite, true,
        [](const Bytes&, const testing::ParsedFile& parsed) { return announcesMoreColours(parsed); }},
+      {"Civilization III: two unused bytes after every DELTA_FLC", flc, Writer::civilization3, false,
+       [](const Bytes& file, const testing::ParsedFile&) { return leavesDeltaBytesUnread(file); }},
+      {"a hex editor's test file: a line of no packets, then unused bytes", flc, Writer::hexEditorTest, false,
+       [](const Bytes& file, const testing::ParsedFile&) { return leavesDeltaBytesUnread(file); }},
+      {"the same in DELTA_FLI", fli, Writer::hexEditorTest, false,
+       [](const Bytes& file, const testing::ParsedFile&) { return leavesDeltaBytesUnread(file); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -115,7 +142,7 @@ TEST(WriterQuirks, EveryWritersFilePlaysToItsLastFrame) {
   }
 }
 
-TEST(WriterQuirks, PackBitsInABytRunChunkIsDamageAfterTheFramesBeforeIt) {
+TEST(WriterQuirks, PackBitsInAByteRunChunkIsDamageAfterTheFramesBeforeIt) {
   // SAIL writes PackBits, with no packet count a line, into BYTE_RUN chunks:
   // read as BYTE_RUN it leaves most of the chunk unread.
   std::mt19937 random(9);
@@ -127,6 +154,87 @@ TEST(WriterQuirks, PackBitsInABytRunChunkIsDamageAfterTheFramesBeforeIt) {
   const DecodedFrames decoded = decodeAllRgb24(testing::write(parsed, Writer::ours));
   EXPECT_EQ(decoded.frames.size(), 2u);
   EXPECT_EQ(decoded.problem, "frame 3 of 3 is damaged: BYTE_RUN chunk holds more than its picture");
+}
+
+}  // namespace
+}  // namespace movirak::fli
+
+namespace movirak::fli {
+namespace {
+
+using testing::Bytes;
+
+// The offsets of the file's frame chunks, in order.
+std::vector<std::size_t> frameOffsets(const Bytes& file) {
+  std::vector<std::size_t> offsets;
+  for (std::size_t at = headerSize; at < file.size(); at += getU32(file, at)) offsets.push_back(at);
+  return offsets;
+}
+
+TEST(WriterQuirks, FrameChunksTypedTheOldWayAreFrames) {
+  // An old sample set types some frame chunks 0xF5FA.
+  std::mt19937 random(11);
+  const Bytes clean = encodeFli(testing::mixedFrames(random, 32, 20, 9, true), 5);
+  Bytes old = clean;
+  for (std::size_t at : frameOffsets(old)) {
+    if ((at / 7) % 2 == 0) setU16(old, at + 4, static_cast<std::uint16_t>(ChunkType::oldFrame));
+  }
+  ASSERT_NE(old, clean);
+  const DecodedFrames decoded = decodeAllRgb24(old);
+  EXPECT_EQ(decoded.problem, "");
+  EXPECT_EQ(decoded.frames, decodeAllRgb24(clean).frames);
+}
+
+TEST(WriterQuirks, FrameChunksBeyondTheHeadersCountAreFramesOfTheirOwn) {
+  // Civilization III's unit files count 15 frames a direction in the header
+  // but write 16, the last closing the direction, and no ring frame: here
+  // two directions of 3 counted frames and 4 written.
+  std::mt19937 random(13);
+  const auto pictures = testing::mixedFrames(random, 24, 16, 8, false);
+  Bytes file = encodeFlc(pictures, 70);
+  file.resize(frameOffsets(file).back());  // no ring frame
+  setU16(file, 6, 6);
+  setU32(file, 0, file.size());
+  Decoder decoder(file);
+  Rgb24Converter converter;
+  int shown = 0;
+  while (decoder.decodeNext()) {
+    ASSERT_LT(shown, 8);
+    EXPECT_FALSE(decoder.atRing());
+    const auto rgb = converter.convert(decoder.picture());
+    EXPECT_EQ(std::vector<std::uint8_t>(rgb.begin(), rgb.end()), decodeAllRgb24(encodeFlc({pictures[static_cast<std::size_t>(shown)]}, 70)).frames[0])
+        << "frame " << shown + 1;
+    ++shown;
+  }
+  EXPECT_EQ(shown, 8);
+  EXPECT_EQ(decoder.frameCount(), 8);
+  EXPECT_EQ(decoder.problem(), "");
+  // Without a ring frame a loop starts again from frame 1.
+  ASSERT_TRUE(decoder.loop());
+  EXPECT_EQ(decoder.frameNumber(), 1);
+  EXPECT_EQ(decoder.picture(), pictures[0]);
+}
+
+TEST(WriterQuirks, AFramesOwnDelayHoldsWhenAScreenCouldShowIt) {
+  // Animator Pro's frame header may give the frame a delay of its own;
+  // Civilization III writes 1 ms there, which no screen can show.
+  std::mt19937 random(17);
+  const Bytes clean = encodeFlc(testing::mixedFrames(random, 16, 8, 3, false), 70);
+  const struct {
+    std::uint16_t ownDelay;
+    std::chrono::milliseconds stands;
+  } cases[] = {{0, std::chrono::milliseconds(70)}, {1, std::chrono::milliseconds(70)},
+               {13, std::chrono::milliseconds(70)}, {15, std::chrono::milliseconds(15)},
+               {250, std::chrono::milliseconds(250)}};
+  for (const auto& c : cases) {
+    Bytes file = clean;
+    setU16(file, frameOffsets(file)[1] + 8, c.ownDelay);
+    Decoder decoder(file);
+    ASSERT_TRUE(decoder.decodeNext());
+    EXPECT_EQ(decoder.delay(), std::chrono::milliseconds(70));
+    ASSERT_TRUE(decoder.decodeNext());
+    EXPECT_EQ(decoder.delay(), c.stands) << c.ownDelay << " ms of its own";
+  }
 }
 
 }  // namespace

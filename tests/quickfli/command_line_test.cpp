@@ -18,11 +18,13 @@ TEST(PlayerCommandLineReading, OptionsValuesAndTheFile) {
   EXPECT_EQ(command.options.loops, 3);
   EXPECT_TRUE(command.options.status);
   EXPECT_EQ(command.options.picture.pixels, PixelMode::halves);
-  EXPECT_EQ(command.file, "A.FLI");
-  EXPECT_EQ(std::get<PlayerCommand>(read({"-X.FLI"})).file, "-X.FLI") << "a file that starts with -";
-  EXPECT_EQ(std::get<PlayerCommand>(read({"--", "-y"})).file, "-y");
+  EXPECT_EQ(command.files, std::vector<std::string>{"A.FLI"});
+  EXPECT_EQ(std::get<PlayerCommand>(read({"-X.FLI"})).files.front(), "-X.FLI") << "a file that starts with -";
+  EXPECT_EQ(std::get<PlayerCommand>(read({"--", "-y"})).files.front(), "-y");
   EXPECT_EQ(std::get<PlayerCommand>(read({"--raw", "A.FLI", "--raw"})).mode, PlayerCommand::Mode::raw);
   EXPECT_EQ(std::get<PlayerCommand>(read({"A.FLI", "-h"})).mode, PlayerCommand::Mode::help);
+  EXPECT_EQ(std::get<PlayerCommand>(read({"--info", "A.FLI", "B.FLI"})).files, (std::vector<std::string>{"A.FLI", "B.FLI"}))
+      << "--info describes every file named, as file(1) does";
 }
 
 TEST(PlayerCommandLineReading, WhatIsWrongIsSaid) {
@@ -40,6 +42,7 @@ TEST(PlayerCommandLineReading, WhatIsWrongIsSaid) {
       {{"--speed", "2", "--info", "A.FLI"}, "'--info' and '--speed' cannot go together"},
       {{}, "missing file operand"},
       {{"A.FLI", "B.FLI"}, "extra operand 'B.FLI'"},
+      {{"--raw", "A.FLI", "B.FLI"}, "extra operand 'B.FLI'"},
   };
   for (const auto& c : cases) {
     const auto result = read(c.arguments);
