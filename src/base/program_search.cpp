@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "base/ascii.h"
+#include "base/installed_layout.h"
 #include "base/own_folder.h"
 
 namespace movirak {
@@ -48,10 +49,8 @@ std::optional<std::string> findProgram(std::string_view name, std::string_view p
   return std::nullopt;
 }
 
-std::vector<std::string> ownAndInstalledFolders(std::string_view installedRelative) {
-  const std::string own = ownFolder();
-  if (own.empty()) return {};
-  return {own, own + "/" + std::string(installedRelative)};
+std::vector<std::string> ownAndInstalledFolders(std::string_view installedRelative, std::string_view installedOwn) {
+  return installedFolders(ownFolder(), installedRelative, installedOwn);
 }
 
 }  // namespace movirak

@@ -14,8 +14,9 @@ namespace movirak {
 std::optional<std::string> findProgram(std::string_view name, std::string_view pathVariable,
                                        const std::vector<std::string>& laterFolders);
 
-// The program's own folder and, relative to it, where the installed layout
-// keeps the other programs: the folders a program searches after PATH.
-std::vector<std::string> ownAndInstalledFolders(std::string_view installedRelative);
+// The program's own folder and, where it stands in its installed place
+// (its folder ends with installedOwn), where the installed layout keeps
+// the other programs: the folders a program searches after PATH.
+std::vector<std::string> ownAndInstalledFolders(std::string_view installedRelative, std::string_view installedOwn);
 
 }  // namespace movirak

@@ -140,7 +140,7 @@ int interpret(int argc, char** argv) {
   if (equalsIgnoringAsciiCase(line.command, "DIR")) return runDir(line, output.get());
 
   const char* path = std::getenv("PATH");
-  const auto program = findProgram(line.command, path ? path : "", ownAndInstalledFolders(programsFromInterpreter));
+  const auto program = findProgram(line.command, path ? path : "", ownAndInstalledFolders(programsFromInterpreter, interpreterFolder));
   if (!program) {
     std::fputs("Bad command or file name\n", stderr);
     keepTheMessageUnderThePicker();

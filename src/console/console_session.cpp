@@ -73,7 +73,9 @@ int ConsoleSession::handOver() {
   presentWithCursor();
   // A late answer to the menu's question is not the command's to read.
   session_.settleOwedAnswers();
-  session_.guard().suspend();
+  // Keys typed ahead are the next reader's: the command's, or the menu's
+  // again after a listing.
+  session_.guard().suspend(false);
   painter_.handedBack();
   // The command's group gets the terminal from the group that has it.
   const int fd = terminal().terminalFd();
@@ -117,7 +119,7 @@ int ConsoleSession::waitForChild(pid_t child) {
   return status;
 }
 
-void ConsoleSession::takeBack() {
+void ConsoleSession::takeBack(bool childReadsNoKeys) {
   TerminalGuard& guard = session_.guard();
   // Back in the background (a stopped run continued with bg), the menu
   // waits until it is in the foreground again.
@@ -129,7 +131,7 @@ void ConsoleSession::takeBack() {
   if (terminal().isOurs()) guard.repair(childModesOff);
   // Asked to end while the child ran: the rest is for finish() to restore.
   if (const int signal = signal_bridge::peekTermination(); signal != 0) throw TerminationRequested{signal};
-  guard.resume();
+  guard.resume(!childReadsNoKeys);
   screen_.setCursorVisible(false);
   const Terminal::Size size = terminal().size();
   painter_.resize(size.rows, size.columns);

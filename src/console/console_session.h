@@ -28,7 +28,7 @@ class ConsoleSession final : public KeyInput, public ConsoleHandover, public Scr
   void awaitKey() override;
   int handOver() override;
   int waitForChild(pid_t child) override;
-  void takeBack() override;
+  void takeBack(bool childReadsNoKeys) override;
 
  private:
   void presentWithCursor();

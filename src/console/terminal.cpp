@@ -78,9 +78,9 @@ bool Terminal::enterRawMode(SignalKeys keys, bool dropTypedKeys) {
   return true;
 }
 
-void Terminal::restoreMode() {
+void Terminal::restoreMode(bool dropTypedKeys) {
   if (!raw_) return;
-  setSettings(inputFd_, TCSAFLUSH, original_);
+  setSettings(inputFd_, dropTypedKeys ? TCSAFLUSH : TCSANOW, original_);
   raw_ = false;
 }
 

@@ -35,7 +35,9 @@ class Terminal {
   // the signal keys asked for. Keys typed before it are kept unless
   // dropTypedKeys. False when the input is a terminal that refuses the change.
   bool enterRawMode(SignalKeys keys, bool dropTypedKeys = false);
-  void restoreMode();
+  // The settings found; keys typed meanwhile are dropped unless kept for
+  // the next to read (a listing's interpreter reads none).
+  void restoreMode(bool dropTypedKeys = true);
   // Whether the terminal is still in the raw mode this program set: a shell
   // that took it meanwhile has put its own mode back.
   bool stillRaw() const;

@@ -42,9 +42,9 @@ void TerminalGuard::apply(Change& change, bool again) {
   }
 }
 
-void TerminalGuard::undo(const Change& change) {
+void TerminalGuard::undo(const Change& change, bool dropTypedKeys) {
   if (change.rawMode) {
-    terminal_.restoreMode();
+    terminal_.restoreMode(dropTypedKeys);
   } else {
     terminal_.write(change.leave);
   }
@@ -67,10 +67,9 @@ void TerminalGuard::setMode(std::string_view enter, std::string_view leave) {
 void TerminalGuard::repair(std::string_view bytes) {
   repair_ = bytes;
   terminal_.write(bytes);
-  repairedBy_ = terminal_.queued();
 }
 
-void TerminalGuard::suspend() {
+void TerminalGuard::suspend(bool dropTypedKeys) {
   if (suspended_) return;
   suspended_ = true;
   if (!terminal_.isOurs()) {
@@ -93,13 +92,13 @@ void TerminalGuard::suspend() {
   if (!repair_.empty() && droppedFrom != droppedTo) terminal_.write(repair_);
   repair_.clear();
   for (auto change = changes_.rbegin(); change != changes_.rend(); ++change) {
-    if (change->rawMode || !lost(change->enteredBy)) undo(*change);
+    if (change->rawMode || !lost(change->enteredBy)) undo(*change, dropTypedKeys);
   }
   // Whoever has the terminal next writes straight to it: ours goes first.
   terminal_.finishOutput(handBackBound);
 }
 
-void TerminalGuard::resume() {
+void TerminalGuard::resume(bool dropTypedKeys) {
   if (!suspended_) return;
   suspended_ = false;
   if (std::exchange(undoOwed_, false)) {
@@ -107,7 +106,7 @@ void TerminalGuard::resume() {
       if (!change->rawMode) undo(*change);
     }
   }
-  for (Change& change : changes_) apply(change, true);
+  for (Change& change : changes_) apply(change, dropTypedKeys);
 }
 
 void TerminalGuard::release() {

@@ -38,8 +38,12 @@ class TerminalGuard {
   // the terminal in its ordinary state while another program has it. A
   // terminal that another process group has by now is left alone: whoever
   // took it has put it right.
-  void suspend();
-  void resume();
+  // Keys typed before are dropped unless kept: for a command run while the
+  // menu waits, typed keys belong to whoever reads next.
+  void suspend(bool dropTypedKeys = true);
+  // Keys typed while suspended are dropped unless kept: another program's,
+  // except where it reads none.
+  void resume(bool dropTypedKeys = true);
   // Undoes every change, the signal routing last.
   void release();
 
@@ -71,13 +75,12 @@ class TerminalGuard {
   };
   // again: made anew after a suspend().
   void apply(Change& change, bool again);
-  void undo(const Change& change);
+  void undo(const Change& change, bool dropTypedKeys = true);
   void prepareCrashRestore();
 
   Terminal terminal_;
   std::vector<Change> changes_;
   std::string repair_;
-  std::uint64_t repairedBy_ = 0;
   bool suspended_ = false;
   bool undoOwed_ = false;  // let go of in another group's hands, its modes still on
   bool watchingSignals_ = false;

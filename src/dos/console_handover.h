@@ -18,8 +18,10 @@ class ConsoleHandover {
   // and heeded once the console is taken back. Its wait status, or -1 when
   // it cannot be had.
   virtual int waitForChild(pid_t child) = 0;
-  // Raw mode and hidden cursor again; nothing shown on the terminal is trusted.
-  virtual void takeBack() = 0;
+  // Raw mode and hidden cursor again; nothing shown on the terminal is
+  // trusted. Keys typed while the child ran were the child's, unless it
+  // reads none (a listing): those stay for the menu.
+  virtual void takeBack(bool childReadsNoKeys) = 0;
 };
 
 }  // namespace movirak

@@ -40,7 +40,7 @@ void InterpreterRunner::runCommand(std::string_view text) {
   const int error =
       interpreter_.empty() ? ENOENT : spawnProcess(interpreter_, {interpreter_, "/C", std::string(text)}, job, child);
   const int status = error == 0 ? console_.waitForChild(child) : -1;
-  console_.takeBack();
+  console_.takeBack(isDirCommand(text));
   // The bundled interpreter says why a listing could not be made; another
   // one's statuses mean what it likes.
   if (bundled_ && status >= 0 && WIFEXITED(status) && isDirCommand(text)) {
@@ -61,7 +61,7 @@ InterpreterChoice findInterpreter(std::string_view bundledName) {
     return {{}, std::string("COMSPEC names \"") + comspec +
                     "\", which is no program by an absolute path or in the absolute folders of PATH"};
   }
-  if (auto found = findProgram(bundledName, "", ownAndInstalledFolders(interpreterFromPrograms))) {
+  if (auto found = findProgram(bundledName, "", ownAndInstalledFolders(interpreterFromPrograms, programsFolder))) {
     return {*found, {}, true};
   }
   return {{}, std::string(bundledName) + " is neither beside this program nor where it is installed"};

@@ -24,7 +24,7 @@ class CountingHandover final : public ConsoleHandover {
     return -1;
   }
   int waitForChild(pid_t child) override { return waitForProcess(child); }
-  void takeBack() override { ++takenBack; }
+  void takeBack(bool) override { ++takenBack; }
 };
 
 // An interpreter that writes each of its arguments on a line of its own.

@@ -399,6 +399,29 @@ TEST(PickerTerminal, ATooShortListingLeavesNoTildeAndTheNextRunListsTheFiles) {
   expectEndedCleanly(session, 9);
 }
 
+// Keys typed ahead of the first screen, while the listing is made, are the
+// menu's: Right and Enter play the second animation. The listing waits for
+// a file that the test makes once the keys are typed.
+TEST(PickerTerminal, KeysTypedBeforeTheFirstScreenAreKept) {
+  PickerSession session;
+  session.addFiles({"ONE.FLI", "TWO.FLI"});
+  const std::string script = session.tools.file("comspec");
+  std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$2\" >> '" << session.logPath() << "'\n"
+                        << "case \"$2\" in DIR*) touch '" << session.tools.file("listing") << "'\n"
+                        << "  while [ ! -e '" << session.tools.file("go") << "' ]; do sleep 0.01; done\n"
+                        << "  exec '" << testing::binDir << "/movirak-command' \"$@\";; esac\n";
+  fs::permissions(script, fs::perms::owner_all);
+  PtyProcess& p = session.startWith(script);
+  ASSERT_TRUE(p.waitUntil([&](EmulatedTerminal&) { return fs::exists(session.tools.path() / "listing"); }));
+  p.send("\x1b[C\r");
+  session.tools.write("go", "");
+  ASSERT_TRUE(p.waitUntil([&](EmulatedTerminal&) { return session.loggedCommands().size() == 2; })) << dump(p.screen());
+  EXPECT_EQ(session.loggedCommands().back(), "QUICKFLI TWO.FLI");
+  ASSERT_TRUE(p.waitUntil(menuShown)) << dump(p.screen());
+  p.send("\x1b");
+  expectEndedCleanly(session, 9);
+}
+
 // SIGTERM while the listing runs: the interpreter has written part of "~"
 // and sleeps; the signal is passed on to it, and the picker ends by the
 // signal with its "~" gone.

@@ -1010,8 +1010,14 @@ TEST(PickerPlays, ADamagedAnimationsMessageStaysUntilAKey) {
 // The picker's COMSPEC a copy of the interpreter with no player beside it,
 // and PATH only a folder of programs holding what the start-up script needs,
 // so that no quickfli this machine may have installed is found.
+// The interpreter in an installed layout of its own, whose programs' folder
+// holds no player: what it finds beside PATH comes from there, whatever is
+// installed on the system.
 LaunchOptions withoutAPlayer(const testing::PickerSession& session, std::filesystem::path& programs) {
-  const std::string interpreter = session.tools.file("movirak-command");
+  const std::filesystem::path helpers = session.tools.path() / "libexec" / "movirak";
+  std::filesystem::create_directories(helpers);
+  std::filesystem::create_directory(session.tools.path() / "bin");
+  const std::string interpreter = (helpers / "movirak-command").string();
   std::filesystem::copy_file(testing::binDir + "/movirak-command", interpreter);
   programs = session.tools.path() / "programs";
   std::filesystem::create_directory(programs);
