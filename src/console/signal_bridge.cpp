@@ -39,7 +39,7 @@ std::atomic<int> restoreFd{-1};
 int settingsFd = -1;
 bool haveSettings = false;
 termios restoreSettings{};
-std::array<char, 128> restoreBytes{};
+std::array<char, 1024> restoreBytes{};
 std::size_t restoreLength = 0;
 
 // The mapping a SIGBUS may come from, and what to say then.
@@ -49,8 +49,6 @@ std::array<char, 512> mappingMessage{};
 std::size_t mappingMessageLength = 0;
 // Under the picker the message stands on a screen of its own until a key.
 bool mappingWaits = false;
-constexpr std::string_view waitBefore = "\x1b[0m\x1b[2J\x1b[H";
-constexpr std::string_view waitAfter = "\r\n\r\nPress a key to go back.";
 
 // The message on a cleared screen, then one key read with the terminal's
 // settings but line editing and echo: only what a signal handler may call.
@@ -71,9 +69,11 @@ void showUntilAKey() {
   keys.c_cc[VTIME] = 0;
   // Keys typed before the message do not count; one typed as it appears does.
   tcsetattr(settingsFd, TCSAFLUSH, &keys);
-  put(waitBefore);
-  put({mappingMessage.data(), mappingMessageLength > 0 ? mappingMessageLength - 1 : 0});  // less its line feed
-  put(waitAfter);
+  put(problemScreenStart);
+  // Less its line feed, where it has one.
+  const bool lineFeed = mappingMessageLength > 0 && mappingMessage[mappingMessageLength - 1] == '\n';
+  put({mappingMessage.data(), mappingMessageLength - (lineFeed ? 1 : 0)});
+  put(problemScreenEnd);
   char key = 0;
   while (read(settingsFd, &key, 1) < 0 && errno == EINTR) {
   }
@@ -219,7 +219,9 @@ void prepareCrashRestore(int outputFd, int inputFd, const termios* settings, std
   settingsFd = inputFd;
   haveSettings = settings != nullptr;
   if (settings) restoreSettings = *settings;
-  restoreLength = std::min(bytes.size(), restoreBytes.size());
+  // Cut short, the undo would end inside a sequence.
+  if (bytes.size() > restoreBytes.size()) throw std::length_error("the terminal's undo is too long to keep ready");
+  restoreLength = bytes.size();
   std::copy_n(bytes.begin(), restoreLength, restoreBytes.begin());
   std::atomic_signal_fence(std::memory_order_release);
   restoreFd = outputFd;

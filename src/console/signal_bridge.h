@@ -18,8 +18,14 @@ int install();
 void uninstall();
 
 // What a crash handler writes to outputFd (non-blocking) and the settings it
-// puts back on inputFd (null: none); both copied.
+// puts back on inputFd (null: none); both copied. std::length_error for more
+// bytes than it keeps ready.
 void prepareCrashRestore(int outputFd, int inputFd, const termios* settings, std::string_view bytes);
+
+// A problem that waits for a key, under the picker, is shown on a screen of
+// its own: a cleared screen, the message, then this line below it.
+inline constexpr std::string_view problemScreenStart = "\x1b[0m\x1b[2J\x1b[H";
+inline constexpr std::string_view problemScreenEnd = "\r\n\r\nPress a key to go back.";
 
 // A SIGBUS inside [begin, begin + size), a mapped file cut short, restores
 // the terminal, writes message (copied, ending in a line feed) to standard

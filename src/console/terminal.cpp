@@ -30,10 +30,6 @@ int openWithoutBlocking(int fd) {
   return open(link.c_str(), flags);
 }
 
-// On a descriptor shared with others, which blocks, no more is written at
-// once than a terminal with room always takes.
-constexpr std::size_t sharedWrite = 256;
-
 // How much of the queue is kept once sent before it is moved down.
 constexpr std::size_t sentKept = 1 << 16;
 
@@ -113,17 +109,23 @@ void Terminal::write(std::string_view bytes) {
   sendPending();
 }
 
+ssize_t Terminal::writeShared(std::size_t most) {
+  // The descriptor shared with others blocks, and a terminal may take fewer
+  // bytes than it has room for: it is made non-blocking for this one write,
+  // so that a stalled terminal never holds us.
+  const int flags = fcntl(sendingFd_, F_GETFL);
+  if (flags < 0 || fcntl(sendingFd_, F_SETFL, flags | O_NONBLOCK) != 0) return -1;
+  const ssize_t n = ::write(sendingFd_, pending_.data() + sent_, most);
+  const int error = errno;
+  fcntl(sendingFd_, F_SETFL, flags);
+  errno = error;
+  return n;
+}
+
 void Terminal::sendPending() {
   while (outputPending() && !broken_) {
-    std::size_t most = pending_.size() - sent_;
-    if (!ownSendingFd_) {
-      // The shared descriptor blocks: written to only when the terminal has
-      // room, a little at a time, so that a stalled terminal never holds us.
-      pollfd room{sendingFd_, POLLOUT, 0};
-      if (poll(&room, 1, 0) <= 0 || !(room.revents & POLLOUT)) break;
-      most = std::min(most, sharedWrite);
-    }
-    const ssize_t n = ::write(sendingFd_, pending_.data() + sent_, most);
+    const std::size_t most = pending_.size() - sent_;
+    const ssize_t n = ownSendingFd_ ? ::write(sendingFd_, pending_.data() + sent_, most) : writeShared(most);
     if (n > 0) {
       sent_ += static_cast<std::size_t>(n);
     } else if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {

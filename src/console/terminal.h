@@ -77,6 +77,9 @@ class Terminal {
   void letGo();
 
  private:
+  // One write of at most most bytes to the shared output, never blocking.
+  ssize_t writeShared(std::size_t most);
+
   int inputFd_;
   int outputFd_;
   // The output opened again without blocking, so that the flag is ours

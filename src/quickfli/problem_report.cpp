@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "base/problem_wait.h"
+#include "console/signal_bridge.h"
 #include "console/terminal_session.h"
 
 namespace movirak::quickfli {
@@ -19,7 +20,8 @@ namespace {
 int showUntilAKey(const std::string& line) {
   TerminalSession session(STDIN_FILENO, STDERR_FILENO, Terminal::SignalKeys::all);
   // The picker draws its whole menu again afterwards: the screen is ours.
-  const std::string shown = "\x1b[0m\x1b[2J\x1b[H" + line + "\r\n\r\nPress a key to go back.";
+  const std::string shown =
+      std::string(signal_bridge::problemScreenStart) + line + std::string(signal_bridge::problemScreenEnd);
   // Raw mode moves a line feed straight down: the lines end with CR LF.
   session.guard().setMode(shown, "\x1b[0m");
   while (!session.hasKey() && !session.inputEnded()) {

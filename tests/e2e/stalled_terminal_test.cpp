@@ -110,6 +110,27 @@ TEST(StalledTerminal, ThePlayerEndsOnAKeyOrASignalAndPutsTheTerminalBack) {
   }
 }
 
+// Where the terminal cannot be opened again (a container without its
+// device, no /proc), the player writes to the descriptor it shares with the
+// shell, which blocks: a key still ends it on a stalled terminal.
+TEST(StalledTerminal, ThePlayerOnItsSharedDescriptorEndsOnAKey) {
+  if (testing::runProcess("/usr/bin/unshare", {"--mount", "true"}, "/", {}).exitCode != 0) {
+    GTEST_SKIP() << "no mount namespace to hide the terminal's device in";
+  }
+  TempDir dir;
+  writeNoise(dir, "NOISE.FLC", 3);
+  PtyProcess p(heavyTerminal(
+      "/usr/bin/unshare",
+      {"--mount", "--propagation", "private", "/bin/sh", "-c",
+       "mount -t tmpfs tmpfs /dev/pts && mount -t tmpfs tmpfs /proc && exec \"$0\" \"$@\"",
+       testing::binDir + "/quickfli", "NOISE.FLC"},
+      dir));
+  ASSERT_TRUE(stalled(p));
+  p.send("q");
+  expectEndedAs(p.waitExitUnread(), 0);
+  expectPutBack(p);
+}
+
 // The way out on a stalled terminal throws away what it has not taken
 // (tcflush) and cancels the sequence cut short (CAN) before its own bytes:
 // once it reads again, it gets those and no more than the kernel had
