@@ -1,13 +1,17 @@
 // Seeded random sequences of typed keys and signals against a picker run in
 // an interactive shell; after each, the run is brought back (SIGCONT to
 // what is left, fg where the shell has it, q and Esc) and must end, leave
-// nothing running and give the shell its terminal as it was.
+// nothing running and give the shell its terminal as it was. Where a
+// typed signal key made the kernel throw away output not yet read, only the
+// line settings can be checked.
 // MOVIRAK_EXPLORE_SEQUENCES and MOVIRAK_EXPLORE_SEED set how many and
 // from where; scripts/explore-jobs runs a long exploration.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <random>
 #include <sstream>
@@ -131,7 +135,14 @@ void bringBackAndEnd(JobRun& job) {
   // A prompt, at which the shell collects the job at the latest.
   job.pty().send("\x15\r");
   job.expectNothingLeft();
-  job.expectHandedBack();
+  // A signal key typed in the shell's settings (its echo, "^C", shows it)
+  // makes the kernel throw away what the terminal has not read yet, the
+  // programs' last bytes among them: no program can know what was read.
+  const std::string all = job.shell().outputFrom(0);
+  const bool flushed = std::ranges::any_of(std::array{"^C", "^\\", "^Z"}, [&](const char* echo) {
+    return all.find(echo) != std::string::npos;
+  });
+  job.expectHandedBack(!flushed);
 }
 
 TEST(JobExplorer, SeededSequencesOfKeysAndSignalsLeaveNothingBehind) {

@@ -102,10 +102,11 @@ void JobRun::expectEndedBy(int signal) {
   expectHandedBack();
 }
 
-void JobRun::expectHandedBack() {
+void JobRun::expectHandedBack(bool outputWhole) {
   const termios settings = pty().lineSettings();
   EXPECT_NE(settings.c_lflag & ICANON, 0u) << "the line discipline is raw";
   EXPECT_NE(settings.c_lflag & ECHO, 0u) << "typed keys are not echoed";
+  if (!outputWhole) return;
   const std::string all = shell_->outputFrom(0);
   const std::string last = ::testing::PrintToString(all.substr(all.size() - std::min<std::size_t>(all.size(), 600)));
   EXPECT_FALSE(pty().screen().altScreen()) << "the output ends " << last;

@@ -54,7 +54,9 @@ class JobRun {
 
   // The terminal as the shell needs it: cooked, the main screen, a visible
   // cursor, and the keyboard mode pushed as often as popped.
-  void expectHandedBack();
+  // outputWhole false: the kernel may have thrown output away before this
+  // terminal read it, and only the line settings are checked.
+  void expectHandedBack(bool outputWhole = true);
   void expectNothingLeft();
 
   PickerSession session;
