@@ -1,7 +1,9 @@
 #include "quickfli/command_line.h"
 
+#include <array>
 #include <charconv>
 #include <cstdlib>
+#include <string_view>
 
 namespace movirak::quickfli {
 
@@ -46,6 +48,30 @@ std::string takeValue(PlayerCommand& command, const std::string& name, const std
   return {};
 }
 
+constexpr std::array<std::string_view, 10> longOptions = {"--once", "--loops", "--speed",  "--status", "--pixelation",
+                                                          "--colors", "--info", "--raw", "--help",  "--version"};
+
+// An unambiguous prefix of a long option, with any "=value", as getopt takes
+// it: the whole option; the argument itself where it is none; or what is wrong.
+std::variant<std::string, std::string> wholeLongOption(const std::string& argument) {
+  using Result = std::variant<std::string, std::string>;
+  const std::size_t equals = argument.find('=');
+  const std::string name = argument.substr(0, equals);
+  if (name.size() < 3 || name.rfind("--", 0) != 0) return Result(std::in_place_index<0>, argument);
+  std::vector<std::string_view> matches;
+  for (const std::string_view option : longOptions) {
+    if (option == name) return Result(std::in_place_index<0>, argument);
+    if (option.starts_with(name)) matches.push_back(option);
+  }
+  if (matches.empty()) return Result(std::in_place_index<0>, argument);
+  if (matches.size() == 1) {
+    return Result(std::in_place_index<0>, std::string(matches.front()) + (equals == std::string::npos ? "" : argument.substr(equals)));
+  }
+  std::string problem = "option '" + name + "' is ambiguous; possibilities:";
+  for (const std::string_view option : matches) problem += " '" + std::string(option) + "'";
+  return Result(std::in_place_index<1>, problem);
+}
+
 std::string cannotGoTogether(const std::string& first, const std::string& second) {
   return "'" + first + "' and '" + second + "' cannot go together";
 }
@@ -61,10 +87,16 @@ std::variant<PlayerCommand, std::string> readCommandLine(const std::vector<std::
   std::string passesOption;   // --once or --loops, as given
   bool optionsEnded = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
+    std::string argument = arguments[i];
     if (optionsEnded || argument == "-" || argument.empty() || argument.front() != '-') {
       files.push_back(argument);
       continue;
+    }
+    // A file of that name is the file; else a long option may be cut short.
+    if (!namesAFile(argument)) {
+      auto whole = wholeLongOption(argument);
+      if (whole.index() == 1) return std::get<1>(whole);
+      argument = std::get<0>(whole);
     }
     if (argument == "--") {
       optionsEnded = true;
@@ -84,6 +116,11 @@ std::variant<PlayerCommand, std::string> readCommandLine(const std::vector<std::
     if (const std::size_t equals = argument.find('='); argument.rfind("--", 0) == 0 && equals != std::string::npos) {
       name = argument.substr(0, equals);
       value = argument.substr(equals + 1);
+      joined = true;
+    } else if (argument.size() > 2 && argument.rfind("-p", 0) == 0 && !namesAFile(argument)) {
+      // A short option's value may follow it in the same argument: -pq.
+      name = "-p";
+      value = argument.substr(2);
       joined = true;
     }
     if (takesValue(name)) {

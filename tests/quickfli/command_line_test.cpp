@@ -27,6 +27,25 @@ TEST(PlayerCommandLineReading, OptionsValuesAndTheFile) {
       << "--info describes every file named, as file(1) does";
 }
 
+// As getopt takes them: a short option's value joined to it, and any
+// unambiguous prefix of a long option, though a file of that name is the file.
+TEST(PlayerCommandLineReading, JoinedValuesAndShortenedLongOptions) {
+  const auto joined = std::get<PlayerCommand>(read({"-pq", "A.FLI"}));
+  EXPECT_EQ(joined.options.picture.pixels, PixelMode::symbols);
+  EXPECT_EQ(std::get<PlayerCommand>(read({"-ph", "A.FLI"})).options.picture.pixels, PixelMode::halves);
+  const auto shortened = std::get<PlayerCommand>(read({"--pix=half", "--lo", "3", "--st", "A.FLI"}));
+  EXPECT_EQ(shortened.options.picture.pixels, PixelMode::halves);
+  EXPECT_EQ(shortened.options.loops, 3);
+  EXPECT_TRUE(shortened.options.status);
+  EXPECT_EQ(std::get<PlayerCommand>(read({"--inf", "A.FLI"})).mode, PlayerCommand::Mode::info);
+  EXPECT_EQ(std::get<PlayerCommand>(read({"--vers"})).mode, PlayerCommand::Mode::version);
+  EXPECT_EQ(std::get<std::string>(read({"--s", "2", "A.FLI"})), "option '--s' is ambiguous; possibilities: '--speed' '--status'");
+  EXPECT_EQ(std::get<std::string>(read({"-pbig", "A.FLI"})), "--pixelation takes quarter, half, sixel, kitty or iterm2, not 'big'");
+  const auto files = [](const std::string& name) { return name == "--inf" || name == "-pq"; };
+  EXPECT_EQ(std::get<PlayerCommand>(readCommandLine({"--inf"}, files)).files.front(), "--inf");
+  EXPECT_EQ(std::get<PlayerCommand>(readCommandLine({"-pq"}, files)).files.front(), "-pq");
+}
+
 TEST(PlayerCommandLineReading, WhatIsWrongIsSaid) {
   const struct {
     std::vector<std::string> arguments;
