@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/command_line_problem.h"
+#include "base/operand_command_line.h"
 #include "base/standard_output.h"
 #include "base/unique_fd.h"
 #include "base/version.h"
@@ -54,27 +55,9 @@ std::string forTheShell(const std::string& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> operands;
-  bool optionsEnded = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string argument = argv[i];
-    if (!optionsEnded && asksForHelp(argument)) {
-      std::fputs(usage, stdout);
-      return finishStandardOutput("movirak-demo");
-    }
-    if (!optionsEnded && argument == "--version") {
-      std::printf("movirak-demo %s\n", std::string(movirakVersion).c_str());
-      return finishStandardOutput("movirak-demo");
-    }
-    if (!optionsEnded && argument == "--") {
-      optionsEnded = true;
-    } else if (!optionsEnded && argument.size() > 1 && argument.front() == '-') {
-      // An option is never taken for a folder name; "--" makes it one.
-      return commandLineProblem("movirak-demo", "unrecognized option '" + argument + "'");
-    } else {
-      operands.push_back(argument);
-    }
-  }
+  const OperandCommandLine read = readOperands("movirak-demo", usage, argc, argv);
+  if (read.endWith) return *read.endWith;
+  const std::vector<std::string>& operands = read.operands;
   if (operands.empty()) return commandLineProblem("movirak-demo", "missing folder operand");
   if (operands.size() > 1) return commandLineProblem("movirak-demo", "extra operand '" + operands[1] + "'");
   const std::filesystem::path folder = operands.front();

@@ -1,13 +1,17 @@
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
 #include <csignal>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <string>
 #include <string_view>
 
 #include "base/command_line_problem.h"
+#include "base/operand_command_line.h"
 #include "base/problem_wait.h"
 #include "base/standard_descriptors.h"
 #include "base/standard_output.h"
@@ -22,9 +26,10 @@
 namespace {
 
 constexpr const char* usage =
-    "usage: movirak [-h | --help | --version]\n"
-    "Lists the FLI animations of the current folder on an 80 x 25 text screen\n"
-    "and plays the chosen one with quickfli.\n"
+    "usage: movirak [--] [FOLDER]\n"
+    "       movirak -h | --help | --version\n"
+    "Lists the FLI animations of FOLDER, or of the current folder, on an 80 x 25\n"
+    "text screen and plays the chosen one with quickfli.\n"
     "\n"
     "Keys: arrows, Home and End move the bar; Enter plays; Esc ends.\n"
     "\n"
@@ -34,30 +39,37 @@ constexpr const char* usage =
     "\n"
     "See movirak(1) for the names it lists and why.\n";
 
+// Why a folder cannot be shown, in this program's words.
+const char* folderProblem(int error) {
+  switch (error) {
+    case ENOENT:
+      return "no such folder";
+    case ENOTDIR:
+      return "not a folder";
+    case EACCES:
+      return "permission denied";
+    default:
+      return std::strerror(error);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace movirak;
   movirak::openClosedStandardDescriptors();
-  bool optionsEnded = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string argument = argv[i];
-    if (!optionsEnded && asksForHelp(argument)) {
-      std::fputs(usage, stdout);
-      return finishStandardOutput("movirak");
+  const OperandCommandLine read = readOperands("movirak", usage, argc, argv);
+  if (read.endWith) return *read.endWith;
+  if (read.operands.size() > 1) return commandLineProblem("movirak", "extra operand '" + read.operands[1] + "'");
+  // A folder named is shown as if started there: the listing, the names
+  // and the player all work in the current folder.
+  if (!read.operands.empty()) {
+    const std::string& folder = read.operands.front();
+    if (chdir(folder.c_str()) != 0) {
+      std::fprintf(stderr, "movirak: %s: %s\n", folder.c_str(), folderProblem(errno));
+      return 1;
     }
-    if (!optionsEnded && argument == "--version") {
-      std::printf("movirak %s\n", std::string(movirakVersion).c_str());
-      return finishStandardOutput("movirak");
-    }
-    if (!optionsEnded && argument == "--") {
-      optionsEnded = true;
-    } else if (!optionsEnded && argument.size() > 1 && argument.front() == '-') {
-      return commandLineProblem("movirak", "unrecognized option '" + argument + "'");
-    } else {
-      // The folder is the current one: nothing else is named.
-      return commandLineProblem("movirak", "extra operand '" + argument + "'");
-    }
+    if (char here[PATH_MAX]; getcwd(here, sizeof here)) setenv("PWD", here, 1);
   }
   // Nothing is drawn where it cannot be seen.
   constexpr int noTerminal = 3;

@@ -37,7 +37,12 @@ TEST(CommandLines, VersionHelpAndWrongArgumentsOfEveryProgram) {
       {"movirak-demo", {"--help"}, 0, "usage: movirak-demo"},
       {"movirak-demo", {"-h"}, 0, "usage: movirak-demo"},
       {"movirak", {"--bogus"}, 2, "movirak: unrecognized option '--bogus'\nTry 'movirak --help' for more information.\n"},
-      {"movirak", {"x", "y"}, 2, "movirak: extra operand 'x'\nTry 'movirak --help' for more information.\n"},
+      {"movirak", {"x", "y"}, 2, "movirak: extra operand 'y'\nTry 'movirak --help' for more information.\n"},
+      {"movirak", {"nosuch"}, 1, "movirak: nosuch: no such folder\n"},
+      {"movirak", {"/etc/hostname"}, 1, "movirak: /etc/hostname: not a folder\n"},
+      // Taken, and then refused only for want of a terminal.
+      {"movirak", {"--"}, 3, "movirak: the menu needs a terminal"},
+      {"movirak", {"--", "."}, 3, "movirak: the menu needs a terminal"},
       {"quickfli", {"a.fli", "b.fli"}, 2, "quickfli: extra operand 'b.fli'\nTry 'quickfli --help'"},
       {"quickfli", {"--info", "--raw", "a.fli"}, 2, "quickfli: '--info' and '--raw' cannot go together\n"},
       {"quickfli", {"--once", "--loops", "3", "a.fli"}, 2, "quickfli: '--once' and '--loops' cannot go together\n"},
@@ -84,12 +89,15 @@ TEST(CommandLines, EveryHelpFitsEightyColumnsAndNamesEveryOption) {
 // whether bash splits the word at "=" or not.
 TEST(CommandLines, CompletionOffersTheValuesOfEachOption) {
   TempDir dir;
-  const std::string script = std::string(MOVIRAK_SOURCE_DIR) + "/src/quickfli/quickfli.bash-completion";
+  std::filesystem::create_directory(dir.path() / "anims");
+  dir.write("notes.txt", "");
   const struct {
     std::string words;
     int current;
     std::string offered;
   } cases[] = {
+      {"movirak ''", 1, "anims"},
+      {"movirak --v", 1, "--version"},
       {"quickfli --colors ''", 2, "16 256 24bit"},
       {"quickfli --colors = 2", 3, "256 24bit"},
       {"quickfli --colors =", 2, "16 256 24bit"},
@@ -98,10 +106,13 @@ TEST(CommandLines, CompletionOffersTheValuesOfEachOption) {
       {"quickfli --sta", 1, "--status"},
   };
   for (const auto& c : cases) {
+    const std::string program = c.words.substr(0, c.words.find(' '));
+    const std::string script = std::string(MOVIRAK_SOURCE_DIR) +
+                               (program == "movirak" ? "/src/picker/" : "/src/quickfli/") + program + ".bash-completion";
     const auto result = testing::runProcess(
         "/bin/bash",
         {"-c", "source '" + script + "'; COMP_WORDS=(" + c.words + "); COMP_CWORD=" + std::to_string(c.current) +
-                   "; _quickfli; echo \"${COMPREPLY[*]}\""},
+                   "; _" + program + "; echo \"${COMPREPLY[*]}\""},
         dir.path().string(), environment);
     EXPECT_EQ(result.output, c.offered + "\n") << c.words;
   }

@@ -399,6 +399,26 @@ TEST(PickerTerminal, ATooShortListingLeavesNoTildeAndTheNextRunListsTheFiles) {
   expectEndedCleanly(session, 9);
 }
 
+// A folder named on the command line is shown as if the picker started there.
+TEST(PickerTerminal, AFolderNamedIsShownAsIfStartedThere) {
+  PickerSession session;
+  session.addFiles({"ONE.FLI", "TWO.FLI"});
+  LaunchOptions options;
+  options.program = testing::binDir + "/movirak";
+  options.arguments = {session.animations.path().string()};
+  options.workingDirectory = session.tools.path().string();
+  options.environment = {{"COMSPEC", session.recordingComspec()}};
+  session.process = std::make_unique<PtyProcess>(options);
+  PtyProcess& p = *session.process;
+  ASSERT_TRUE(p.waitUntil(menuShown)) << dump(p.screen());
+  EXPECT_EQ(p.screen().rowText(3).substr(0, 17), "ONE           TWO");
+  ASSERT_TRUE(session.freshMenuAfter("\x1b[C\r")) << dump(p.screen());
+  EXPECT_EQ(session.loggedCommands().back(), "QUICKFLI TWO.FLI");
+  p.send("\x1b");
+  ASSERT_TRUE(p.waitExit().has_value());
+  EXPECT_FALSE(fs::exists(session.animations.path() / "~")) << "the listing is made and removed there";
+}
+
 // Keys typed ahead of the first screen, while the listing is made, are the
 // menu's: Right and Enter play the second animation. The listing waits for
 // a file that the test makes once the keys are typed.
