@@ -46,6 +46,11 @@ void InterpreterRunner::runCommand(std::string_view text) {
   if (bundled_ && status >= 0 && WIFEXITED(status) && isDirCommand(text)) {
     if (auto failure = dirFailure(WEXITSTATUS(status))) throw *failure;
   }
+  // Ended by a signal (Ctrl-C typed while it ran), it left no listing to read.
+  if (status >= 0 && WIFSIGNALED(status) && isDirCommand(text)) {
+    throw ServiceFailure(FailureCode::deviceIoError, std::string("the listing was interrupted: the command interpreter "
+                                                                 "ended by SIG") + sigabbrev_np(WTERMSIG(status)));
+  }
   if (error != 0) {
     throw ServiceFailure(error == ENOMEM ? FailureCode::outOfMemory : FailureCode::illegalFunctionCall,
                          interpreter_.empty() ? "no command interpreter: " + whyNone_

@@ -62,11 +62,12 @@ void showNotice(Picker& picker, std::string_view text) {
 }
 
 // What the last row says while no other notice stands there: how many
-// animations have no place on the menu, if any.
+// animations have no place on the menu, if any, and how to play them. A
+// listing as long as the list's slots may have been cut there.
 std::string restingNotice(const ProgramState& state) {
   if (state.count <= gridPlaces) return {};
-  return "Only the first " + std::to_string(gridPlaces) + " of the " + std::to_string(state.count) +
-         " animations here have a place on the menu.";
+  const std::string count = std::to_string(state.count) + (state.count >= fileListSlots ? " or more" : "");
+  return "The menu has " + std::to_string(gridPlaces) + " of the " + count + " animations here; the others: quickfli NAME";
 }
 
 // Runs the player on the selected name; false when the interpreter would

@@ -442,6 +442,22 @@ TEST(PickerTerminal, KeysTypedBeforeTheFirstScreenAreKept) {
   expectEndedCleanly(session, 9);
 }
 
+// Ctrl-C typed while a slow listing runs ends the interpreter by SIGINT:
+// the reason under "No Fli Files Found" says the listing was interrupted.
+TEST(PickerTerminal, ACtrlCTypedDuringTheListingIsSaidToHaveInterruptedIt) {
+  PickerSession session;
+  session.addFiles({"ONE.FLI"});
+  const std::string script = session.tools.file("comspec");
+  std::ofstream(script) << "#!/bin/sh\ntouch '" << session.tools.file("listing") << "'\nexec sleep 60\n";
+  fs::permissions(script, fs::perms::owner_all);
+  PtyProcess& p = session.startWith(script);
+  ASSERT_TRUE(p.waitUntil([&](EmulatedTerminal&) { return fs::exists(session.tools.path() / "listing"); }));
+  p.send("\x03");
+  ASSERT_TRUE(p.waitForText(3, "No Fli Files Found.")) << dump(p.screen());
+  expectEndedCleanly(session, 0);
+  expectReason(p.screen(), "the listing was interrupted: the command interpreter ended by SIGINT");
+}
+
 // SIGTERM while the listing runs: the interpreter has written part of "~"
 // and sleeps; the signal is passed on to it, and the picker ends by the
 // signal with its "~" gone.

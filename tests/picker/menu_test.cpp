@@ -209,7 +209,7 @@ TEST(Menu, PositionsWithoutAPlaceTakeTheErrorRoute) {
 }
 
 TEST(Menu, MoreThan100NamesShowAndMoveOverTheFirst100) {
-  for (const int count : {100, 101, 109, 110, 150}) {
+  for (const int count : {100, 101, 109, 110, 150, 999}) {
     FakePicker fake;
     prepare(fake, count);
     EXPECT_EQ(selectionAfter(fake, {end}), 100) << count;
@@ -217,9 +217,10 @@ TEST(Menu, MoreThan100NamesShowAndMoveOverTheFirst100) {
     EXPECT_EQ(rowText(fake.console, 22).substr(56, 8), "NAME100 ") << count;
     for (int column = 57; column <= 64; ++column) EXPECT_EQ(fake.console.cell(22, column).attribute, 0x4F);
     EXPECT_EQ(rowText(fake.console, 23), std::string(80, ' ')) << count;
-    // The last row says how many have no place, and only when some have none.
-    const std::string notice = "Only the first 100 of the " + std::to_string(count) +
-                               " animations here have a place on the menu.";
+    // The last row says how many have no place and how to play them, and
+    // only when some have none; a listing cut at the list's end may hold more.
+    const std::string notice = "The menu has 100 of the " + std::to_string(count) + (count == 999 ? " or more" : "") +
+                               " animations here; the others: quickfli NAME";
     EXPECT_EQ(rowText(fake.console, 25), count > 100 ? notice + std::string(80 - notice.size(), ' ') : std::string(80, ' '))
         << count;
     EXPECT_EQ(fake.console.cell(25, 1).attribute, 0x17) << "in the menu's colours";
