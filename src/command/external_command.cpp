@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/error_text.h"
 #include "base/command_wait.h"
 #include "base/ending_signals.h"
 #include "base/job_control.h"
@@ -97,7 +98,7 @@ int runProgram(const std::string& program, const std::vector<std::string>& argum
   // The child starts with every signal at its default and none held.
   if (const int error = spawnProcess(program, argv, {.inputFd = inputFd, .outputFd = outputFd}, child); error != 0) {
     sigprocmask(SIG_SETMASK, &previous, nullptr);
-    std::fprintf(stderr, "movirak-command: cannot run %s: %s\n", program.c_str(), std::strerror(error));
+    std::fprintf(stderr, "movirak-command: cannot run %s: %s\n", program.c_str(), errorText(error).c_str());
     return 126;
   }
   // The program shares this one's process group: a stop or a key of the

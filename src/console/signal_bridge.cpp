@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/error_text.h"
 #include "base/ending_signals.h"
 #include "base/job_control.h"
 
@@ -172,7 +173,7 @@ bool setHandler(int signal, bool crash) {
 }
 
 [[noreturn]] void cannotWatch(int error) {
-  throw std::runtime_error(std::string("cannot watch the terminal's signals: ") + std::strerror(error));
+  throw std::runtime_error("cannot watch the terminal's signals: " + errorText(error));
 }
 
 }  // namespace

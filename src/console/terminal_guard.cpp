@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "base/error_text.h"
 #include "console/signal_bridge.h"
 
 namespace movirak {
@@ -34,7 +35,7 @@ void TerminalGuard::apply(Change& change, bool again) {
     // Keys typed ahead of the program are its own; those typed while
     // another had the terminal were that one's.
     if (!terminal_.enterRawMode(change.keys, again)) {
-      throw std::runtime_error(std::string("cannot set the terminal's mode: ") + std::strerror(errno));
+      throw std::runtime_error("cannot set the terminal's mode: " + errorText(errno));
     }
   } else {
     terminal_.write(change.enter);

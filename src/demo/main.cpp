@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/error_text.h"
 #include "base/command_line_problem.h"
 #include "base/operand_command_line.h"
 #include "base/standard_output.h"
@@ -60,11 +61,12 @@ int main(int argc, char** argv) {
   const std::vector<std::string>& operands = read.operands;
   if (operands.empty()) return commandLineProblem("movirak-demo", "missing folder operand");
   if (operands.size() > 1) return commandLineProblem("movirak-demo", "extra operand '" + operands[1] + "'");
+  if (operands.front().empty()) return commandLineProblem("movirak-demo", "the folder's name is empty");
   const std::filesystem::path folder = operands.front();
   std::error_code made;
   std::filesystem::create_directories(folder, made);
   if (made) {
-    std::fprintf(stderr, "movirak-demo: cannot make the folder %s: %s\n", folder.c_str(), made.message().c_str());
+    std::fprintf(stderr, "movirak-demo: cannot make the folder %s: %s\n", folder.c_str(), errorText(made.value()).c_str());
     return 1;
   }
   // Two FLIs and two FLCs; every one is named .FLI, as the picker lists them.
@@ -81,7 +83,7 @@ int main(int argc, char** argv) {
   for (const auto& animation : animations) {
     if (const int error = write(folder / animation.name, animation.bytes); error != 0) {
       std::fprintf(stderr, "movirak-demo: cannot write %s: %s\n", (folder / animation.name).c_str(),
-                   std::strerror(error));
+                   errorText(error).c_str());
       return 1;
     }
   }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/error_text.h"
 #include "base/folder_names.h"
 #include "base/unique_fd.h"
 #include "dos/dos_name.h"
@@ -67,7 +68,7 @@ class FileSource final : public ByteSource {
       const ssize_t n = ::read(fd_.get(), buffer, size);
       if (n >= 0) return static_cast<std::size_t>(n);
       if (errno != EINTR) {
-        throw ServiceFailure(FailureCode::deviceIoError, "cannot read \"" + name_ + "\": " + std::strerror(errno));
+        throw ServiceFailure(FailureCode::deviceIoError, "cannot read \"" + name_ + "\": " + errorText(errno));
       }
     }
   }
@@ -168,10 +169,10 @@ void FileChannels::createOwn(std::string_view name) {
   if (error == EACCES || error == EPERM || error == EROFS) {
     throw ServiceFailure(FailureCode::permissionDenied,
                          "this folder cannot be written, so the listing \"" + path + "\" cannot be made: " +
-                             std::strerror(error) +
+                             errorText(error) +
                              "; copy the animations to a folder you can write to, or play one with quickfli FILE");
   }
-  throw ServiceFailure(openFailure(error), "the listing \"" + path + "\" cannot be made: " + std::strerror(error));
+  throw ServiceFailure(openFailure(error), "the listing \"" + path + "\" cannot be made: " + errorText(error));
 }
 
 void FileChannels::deleteFiles(std::string_view name) {

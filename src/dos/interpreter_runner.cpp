@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/error_text.h"
 #include "base/ascii.h"
 #include "base/process.h"
 #include "base/program_search.h"
@@ -55,7 +56,7 @@ void InterpreterRunner::runCommand(std::string_view text) {
     throw ServiceFailure(error == ENOMEM ? FailureCode::outOfMemory : FailureCode::illegalFunctionCall,
                          interpreter_.empty() ? "no command interpreter: " + whyNone_
                                               : "cannot start the command interpreter " + interpreter_ + ": " +
-                                                    std::strerror(error));
+                                                    errorText(error));
   }
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/error_text.h"
 #include "base/command_line_problem.h"
 #include "base/operand_command_line.h"
 #include "base/problem_wait.h"
@@ -40,7 +41,7 @@ constexpr const char* usage =
     "See movirak(1) for the names it lists and why.\n";
 
 // Why a folder cannot be shown, in this program's words.
-const char* folderProblem(int error) {
+std::string folderProblem(int error) {
   switch (error) {
     case ENOENT:
       return "no such folder";
@@ -49,7 +50,7 @@ const char* folderProblem(int error) {
     case EACCES:
       return "permission denied";
     default:
-      return std::strerror(error);
+      return movirak::errorText(error);
   }
 }
 
@@ -66,7 +67,7 @@ int main(int argc, char** argv) {
   if (!read.operands.empty()) {
     const std::string& folder = read.operands.front();
     if (chdir(folder.c_str()) != 0) {
-      std::fprintf(stderr, "movirak: %s: %s\n", folder.c_str(), folderProblem(errno));
+      std::fprintf(stderr, "movirak: %s: %s\n", folder.c_str(), folderProblem(errno).c_str());
       return 1;
     }
     if (char here[PATH_MAX]; getcwd(here, sizeof here)) setenv("PWD", here, 1);

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/error_text.h"
 #include "base/unique_fd.h"
 
 namespace movirak::quickfli {
@@ -16,7 +17,7 @@ AnimationFile::AnimationFile(const std::string& path) {
   const UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   struct stat st {};
   if (!fd || fstat(fd.get(), &st) != 0) {
-    error_ = std::strerror(errno);
+    error_ = errorText(errno);
     return;
   }
   if (S_ISDIR(st.st_mode)) {
@@ -35,7 +36,7 @@ AnimationFile::AnimationFile(const std::string& path) {
   if (size == 0) return;  // nothing to map; the decoder says what is wrong
   void* data = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd.get(), 0);
   if (data == MAP_FAILED) {
-    error_ = std::string("cannot be read: ") + std::strerror(errno);
+    error_ = std::string("cannot be read: ") + errorText(errno);
     return;
   }
   madvise(data, size, MADV_SEQUENTIAL);

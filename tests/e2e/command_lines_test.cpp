@@ -54,6 +54,7 @@ TEST(CommandLines, VersionHelpAndWrongArgumentsOfEveryProgram) {
       {"movirak-demo", {"--bogus"}, 2, "movirak-demo: unrecognized option '--bogus'\nTry 'movirak-demo --help'"},
       {"movirak-demo", {}, 2, "movirak-demo: missing folder operand\nTry 'movirak-demo --help'"},
       {"movirak-demo", {"a", "b"}, 2, "movirak-demo: extra operand 'b'\nTry 'movirak-demo --help'"},
+      {"movirak-demo", {""}, 2, "movirak-demo: the folder's name is empty\nTry 'movirak-demo --help'"},
   };
   for (const auto& c : cases) {
     const auto result = testing::runProcess(binDir + "/" + c.program, c.arguments, dir.path().string(), environment);
@@ -131,7 +132,7 @@ TEST(CommandLines, TheDemoSaysWhatItWroteOrWhyNot) {
   dir.write("afile", "");
   const auto refused = testing::runProcess(binDir + "/movirak-demo", {"afile/demo"}, dir.path().string(), environment);
   EXPECT_EQ(refused.exitCode, 1);
-  EXPECT_EQ(refused.errors, "movirak-demo: cannot make the folder afile/demo: Not a directory\n");
+  EXPECT_EQ(refused.errors, "movirak-demo: cannot make the folder afile/demo: not a directory\n");
 }
 
 // Output that cannot be written is an error, as in Debian's own tools.
@@ -152,7 +153,7 @@ TEST(CommandLines, AFailedWriteOfTheOutputIsAnError) {
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
     const auto result = testing::runProcess("/bin/sh", arguments, dir.path().string(), environment);
     EXPECT_EQ(result.exitCode, 1) << c.program << " " << c.arguments.front();
-    EXPECT_EQ(result.errors, c.program + ": write error: No space left on device\n") << c.program << " "
+    EXPECT_EQ(result.errors, c.program + ": write error: no space left on device\n") << c.program << " "
                                                                                         << c.arguments.front();
   }
 }

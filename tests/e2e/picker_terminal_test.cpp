@@ -329,7 +329,7 @@ TEST(PickerTerminal, TheReasonNamesWhyThereIsNoListing) {
   PtyProcess p(options);
   ASSERT_TRUE(p.waitForText(3, "No Fli Files Found.")) << dump(p.screen());
   ASSERT_TRUE(p.waitExit().has_value());
-  expectReason(p.screen(), "the listing \"~\" cannot be made: Too many open files");
+  expectReason(p.screen(), "the listing \"~\" cannot be made: too many open files");
 }
 
 // The interpreter could not make the listing: the reason is the cause it

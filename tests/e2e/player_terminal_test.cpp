@@ -543,9 +543,9 @@ TEST(PlayerTerminal, NoSignalPipeMeansAClearEndNotARunWithoutIt) {
     std::string program, command, message;
   } cases[] = {
       {testing::binDir + "/movirak", "ulimit -n 4; exec \"$0\"",
-       "movirak: cannot watch the terminal's signals: Too many open files"},
+       "movirak: cannot watch the terminal's signals: too many open files"},
       {player, "ulimit -n 4; exec \"$0\" CYCLE.FLI",
-       "quickfli: CYCLE.FLI: cannot watch the terminal's signals: Too many open files"},
+       "quickfli: CYCLE.FLI: cannot watch the terminal's signals: too many open files"},
   };
   for (const auto& c : cases) {
     LaunchOptions options;
