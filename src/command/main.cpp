@@ -80,9 +80,9 @@ int runDir(const CommandLine& line, int outputFd) {
 }
 
 constexpr const char* help =
+    "usage: movirak-command /C COMMAND-LINE\n"
+    "       movirak-command /? | -h | --help | --version\n"
     "Carries out one command line, as a DOS command interpreter does.\n"
-    "\n"
-    "MOVIRAK-COMMAND /C command-line\n"
     "\n"
     "  /C              carries out the command line, then ends\n"
     "  /?, -h, --help  shows this help; --version shows the version\n"

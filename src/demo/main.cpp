@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -12,6 +13,8 @@
 #include "base/error_text.h"
 #include "base/command_line_problem.h"
 #include "base/operand_command_line.h"
+#include "base/own_folder.h"
+#include "base/program_search.h"
 #include "base/standard_output.h"
 #include "base/unique_fd.h"
 #include "base/version.h"
@@ -53,6 +56,16 @@ std::string forTheShell(const std::string& folder) {
   return quoted + "'";
 }
 
+// How the shell reaches the picker: by its name where PATH finds it, else
+// by the path of the one beside this program, as in a build tree.
+std::string pickerCommand() {
+  const char* path = std::getenv("PATH");
+  if (findProgram("movirak", path ? path : "", {})) return "movirak";
+  const std::string own = ownFolder();
+  if (!own.empty() && access((own + "/movirak").c_str(), X_OK) == 0) return forTheShell(own + "/movirak");
+  return "movirak";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -88,7 +101,7 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("movirak-demo: wrote BOUNCE.FLI, CYCLE.FLI, PLASMA.FLI and STARS.FLI into %s\n"
-              "To pick one and play it: cd %s && movirak\n",
-              folder.c_str(), forTheShell(folder).c_str());
+              "To pick one and play it: %s %s\n",
+              folder.c_str(), pickerCommand().c_str(), forTheShell(folder).c_str());
   return finishStandardOutput("movirak-demo");
 }

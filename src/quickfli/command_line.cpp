@@ -161,10 +161,10 @@ std::variant<PlayerCommand, std::string> readCommandLine(const std::vector<std::
 
 std::string takeEnvironment(PictureChoice& choice, const char* pixelation, const char* colours) {
   if (pixelation && *pixelation && !choice.pixels && !(choice.pixels = pixelModeNamed(pixelation))) {
-    return std::string("QUICKFLI_PIXELATION=") + pixelation + " is none of quarter, half, sixel, kitty and iterm2";
+    return std::string("QUICKFLI_PIXELATION takes quarter, half, sixel, kitty or iterm2, not '") + pixelation + "'";
   }
   if (colours && *colours && !choice.colours && !(choice.colours = colourDepthNamed(colours))) {
-    return std::string("QUICKFLI_COLORS=") + colours + " is none of 16, 256 and 24bit";
+    return std::string("QUICKFLI_COLORS takes 16, 256 or 24bit, not '") + colours + "'";
   }
   return {};
 }

@@ -53,6 +53,8 @@ constexpr const char* usage =
     "A value follows its option as the next argument or after \"=\", and -p in the\n"
     "same argument too (-pq); a long option may be shortened to any start that\n"
     "is no other's (--pix=half).\n"
+    "QUICKFLI_PIXELATION and QUICKFLI_COLORS choose as -p and --colors do, where\n"
+    "the command line does not.\n"
     "Keys: Space pauses and goes on, . shows the next frame and pauses, q, Esc or\n"
     "any other key ends.\n"
     "A name that starts with \"-\" is the file when there is such a file; after\n"

@@ -1,5 +1,6 @@
 // --help, --version and a wrong argument for every program.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <filesystem>
@@ -32,8 +33,8 @@ TEST(CommandLines, VersionHelpAndWrongArgumentsOfEveryProgram) {
       {"movirak", {"--help"}, 0, "usage: movirak"},
       {"movirak", {"-h"}, 0, "usage: movirak"},
       {"quickfli", {"--help"}, 0, "usage: quickfli"},
-      {"movirak-command", {"/?"}, 0, "Carries out one command line"},
-      {"movirak-command", {"--help"}, 0, "Carries out one command line"},
+      {"movirak-command", {"/?"}, 0, "usage: movirak-command /C COMMAND-LINE\n"},
+      {"movirak-command", {"--help"}, 0, "usage: movirak-command /C COMMAND-LINE\n"},
       {"movirak-demo", {"--help"}, 0, "usage: movirak-demo"},
       {"movirak-demo", {"-h"}, 0, "usage: movirak-demo"},
       {"movirak", {"--bogus"}, 2, "movirak: unrecognized option '--bogus'\nTry 'movirak --help' for more information.\n"},
@@ -119,6 +120,15 @@ TEST(CommandLines, CompletionOffersTheValuesOfEachOption) {
   }
 }
 
+// The picker as the demo's message names it: by name where PATH (here
+// /usr/bin:/bin) has one installed, else by its path in the build tree.
+std::string pickerAsTheShellFindsIt() {
+  for (const char* folder : {"/usr/bin/", "/bin/"}) {
+    if (access((std::string(folder) + "movirak").c_str(), X_OK) == 0) return "movirak";
+  }
+  return binDir + "/movirak";
+}
+
 // The demo says what it wrote and how to play it, takes any folder name
 // after "--", and says why it cannot write one.
 TEST(CommandLines, TheDemoSaysWhatItWroteOrWhyNot) {
@@ -127,7 +137,7 @@ TEST(CommandLines, TheDemoSaysWhatItWroteOrWhyNot) {
   EXPECT_EQ(made.exitCode, 0);
   EXPECT_EQ(made.output,
             "movirak-demo: wrote BOUNCE.FLI, CYCLE.FLI, PLASMA.FLI and STARS.FLI into -x\n"
-            "To pick one and play it: cd ./-x && movirak\n");
+            "To pick one and play it: " + pickerAsTheShellFindsIt() + " ./-x\n");
   EXPECT_TRUE(std::filesystem::is_regular_file(dir.path() / "-x" / "PLASMA.FLI"));
   dir.write("afile", "");
   const auto refused = testing::runProcess(binDir + "/movirak-demo", {"afile/demo"}, dir.path().string(), environment);

@@ -516,7 +516,7 @@ TEST(PlayerTerminal, UnderThePickerAProblemWaitsForAKeyOnAScreenOfItsOwn) {
     wrongChoice["QUICKFLI_PIXELATION"] = "big";
     auto p = startPlayer(dir, {"BROKEN.FLI"}, wrongChoice);
     ASSERT_TRUE(p->waitUntil([&](EmulatedTerminal& s) {
-      return waitsWith(s, "quickfli: QUICKFLI_PIXELATION=big is none of quarter, half, sixel, kitty and iterm2");
+      return waitsWith(s, "quickfli: QUICKFLI_PIXELATION takes quarter, half, sixel, kitty or iterm2, not 'big'");
     })) << dump(p->screen());
     p->send("x");
     expectRestored(*p, 2);

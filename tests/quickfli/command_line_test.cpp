@@ -77,7 +77,10 @@ TEST(PlayerCommandLineReading, TheEnvironmentChoosesWhatTheCommandLineDidNot) {
   EXPECT_EQ(choice.pixels, PixelMode::sixels);
   EXPECT_EQ(choice.colours, ColourDepth::indexed256);
   PictureChoice none;
-  EXPECT_EQ(takeEnvironment(none, "big", nullptr), "QUICKFLI_PIXELATION=big is none of quarter, half, sixel, kitty and iterm2");
+  EXPECT_EQ(takeEnvironment(none, "big", nullptr), "QUICKFLI_PIXELATION takes quarter, half, sixel, kitty or iterm2, not 'big'");
+  // Said as the option's own problem is.
+  EXPECT_EQ(takeEnvironment(none, nullptr, "8"), "QUICKFLI_COLORS takes 16, 256 or 24bit, not '8'");
+  EXPECT_EQ(std::get<std::string>(read({"--colors=8", "A.FLI"})), "--colors takes 16, 256 or 24bit, not '8'");
 }
 
 }  // namespace
