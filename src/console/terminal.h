@@ -66,6 +66,8 @@ class Terminal {
   void sendPending();
   // Every byte ever queued has a place: the count queued before it.
   std::uint64_t queued() const { return queued_; }
+  // The place up to which the queue has gone to the kernel.
+  std::uint64_t sentThrough() const { return queued_ - (pending_.size() - sent_); }
   // Waits at most bound for the queue to go out. What a stalled terminal
   // has not taken by then is thrown away, with what the kernel still holds
   // for it, and a sequence cut short is cancelled, so that what is written

@@ -74,12 +74,14 @@ void TerminalGuard::suspend(bool dropTypedKeys) {
   if (suspended_) return;
   suspended_ = true;
   if (!terminal_.isOurs()) {
-    terminal_.letGo();
-    repair_.clear();
     // Its modes are still on (a SIGSTOP gave no time to undo them): they
     // are undone before they are made again, so that a stack such as the
-    // kitty keyboard's is popped as often as pushed.
-    undoOwed_ = true;
+    // kitty keyboard's is popped as often as pushed; those whose enter
+    // never reached the terminal are dropped with it, and owe nothing.
+    const std::uint64_t sent = terminal_.sentThrough();
+    for (Change& change : changes_) change.undoOwed = !change.rawMode && change.enteredBy <= sent;
+    terminal_.letGo();
+    repair_.clear();
     return;
   }
   // Named parts rather than a structured binding, which clang 14 cannot capture in a lambda.
@@ -102,12 +104,18 @@ void TerminalGuard::suspend(bool dropTypedKeys) {
 void TerminalGuard::resume(bool dropTypedKeys) {
   if (!suspended_) return;
   suspended_ = false;
-  if (std::exchange(undoOwed_, false)) {
-    for (auto change = changes_.rbegin(); change != changes_.rend(); ++change) {
-      if (!change->rawMode) undo(*change);
-    }
-  }
+  undoWhatIsOwed();
   for (Change& change : changes_) apply(change, dropTypedKeys);
+}
+
+bool TerminalGuard::undoWhatIsOwed() {
+  bool undone = false;
+  for (auto change = changes_.rbegin(); change != changes_.rend(); ++change) {
+    if (!std::exchange(change->undoOwed, false)) continue;
+    undo(*change);
+    undone = true;
+  }
+  return undone;
 }
 
 void TerminalGuard::release() {
@@ -115,12 +123,7 @@ void TerminalGuard::release() {
   // Modes a SIGSTOP left on are undone on the way out even where the shell
   // has the terminal by now: they are ours, and its prompt needs them off.
   // Its settings are the shell's and stay as they are.
-  if (std::exchange(undoOwed_, false)) {
-    for (auto change = changes_.rbegin(); change != changes_.rend(); ++change) {
-      if (!change->rawMode) undo(*change);
-    }
-    terminal_.finishOutput(handBackBound);
-  }
+  if (undoWhatIsOwed()) terminal_.finishOutput(handBackBound);
   changes_.clear();
   suspended_ = false;
   if (watchingSignals_) {

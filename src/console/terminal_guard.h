@@ -72,17 +72,19 @@ class TerminalGuard {
     Terminal::SignalKeys keys;
     std::string enter, leave;
     std::uint64_t enteredBy = 0;  // the place in the output after enter
+    bool undoOwed = false;        // let go of in another group's hands, still on
   };
   // again: made anew after a suspend().
   void apply(Change& change, bool again);
   void undo(const Change& change, bool dropTypedKeys = true);
+  // Undoes the modes left on where another group took the terminal; whether any were.
+  bool undoWhatIsOwed();
   void prepareCrashRestore();
 
   Terminal terminal_;
   std::vector<Change> changes_;
   std::string repair_;
   bool suspended_ = false;
-  bool undoOwed_ = false;  // let go of in another group's hands, its modes still on
   bool watchingSignals_ = false;
 };
 

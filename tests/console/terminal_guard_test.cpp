@@ -3,6 +3,8 @@
 #include "console/terminal_guard.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,6 +43,57 @@ TEST(TerminalGuard, UndoesInReverseSuspendsResumesAndReleasesOnce) {
     EXPECT_EQ(pty.drain(100), "</b></a>");
   }
   EXPECT_EQ(pty.drain(100), "") << "the destructor after release() undoes nothing again";
+}
+
+// A mode whose enter still waits to go out when another group takes the
+// terminal (a SIGSTOP, then a continue in the background) never reached
+// it and owes no undo: undoing it would pop the kitty keyboard's stack once
+// too often. Those that went out are undone before they are made again.
+TEST(TerminalGuard, OnlyModesThatReachedTheTerminalAreOwedAnUndo) {
+  Pty pty;
+  int suspended[2], drained[2];
+  ASSERT_EQ(pipe(suspended), 0);
+  ASSERT_EQ(pipe(drained), 0);
+  const pid_t leader = fork();
+  if (leader == 0) {
+    // A session whose terminal is the pty, its own group in the foreground.
+    setsid();
+    if (ioctl(pty.slave, TIOCSCTTY, 0) != 0) _exit(90);
+    const pid_t worker = fork();
+    if (worker == 0) {
+      setpgid(0, 0);  // another group than the terminal's
+      char byte = 0;
+      {
+        TerminalGuard guard(pty.slave, pty.slave);
+        guard.setMode("<a>", "</a>");
+        // The terminal reads nothing meanwhile: it takes no more.
+        const int filler = open(ttyname(pty.slave), O_WRONLY | O_NONBLOCK | O_NOCTTY);
+        const std::string block(4096, '.');
+        while (write(filler, block.data(), block.size()) > 0) {
+        }
+        guard.setMode("<k>", "</k>");
+        guard.suspend();
+        if (write(suspended[1], &byte, 1) != 1 || read(drained[0], &byte, 1) != 1) _exit(91);
+        guard.resume();
+        guard.release();
+      }
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(worker, &status, 0);
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 92);
+  }
+  char byte = 0;
+  ASSERT_EQ(read(suspended[0], &byte, 1), 1);
+  const std::string before = pty.drain(100);
+  EXPECT_EQ(before.substr(0, 3), "<a>");
+  EXPECT_EQ(before.find('<', 1), std::string::npos) << "<k> never went out";
+  ASSERT_EQ(write(drained[1], &byte, 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(leader, &status, 0), leader);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(pty.drain(100), "</a><a><k></k></a>");
+  for (int fd : {suspended[0], suspended[1], drained[0], drained[1]}) close(fd);
 }
 
 TEST(TerminalGuard, CrashSignalWritesTheSameUndosAndRestoresTheMode) {
