@@ -32,6 +32,22 @@ void TerminalPainter::resize(int terminalRows, int terminalColumns) {
   columns_ = std::clamp(terminalColumns, 1, TextConsole::columns);
   shown_.assign(static_cast<std::size_t>(rows_ * columns_), unknownCell);
   valid_ = false;
+  sizeNotice_.clear();
+  if (terminalRows < TextConsole::rows || terminalColumns < TextConsole::columns) {
+    const std::string size = std::to_string(std::max(terminalColumns, 0)) + " x " + std::to_string(std::max(terminalRows, 0));
+    sizeNotice_ = " The menu needs 80 x 25; this window is " + size + ".";
+    // A narrow window gets the short of it.
+    if (sizeNotice_.size() > static_cast<std::size_t>(columns_)) sizeNotice_ = " Needs 80 x 25, has " + size;
+    sizeNotice_.resize(static_cast<std::size_t>(columns_), ' ');
+  }
+}
+
+Cell TerminalPainter::shownCell(const TextConsole& console, int row, int column) const {
+  if (row == rows_ && !sizeNotice_.empty()) {
+    // Black on grey: no colour the menu itself has there.
+    return Cell{static_cast<std::uint8_t>(sizeNotice_[static_cast<std::size_t>(column - 1)]), 0x70};
+  }
+  return console.cell(row, column);
 }
 
 std::string_view TerminalPainter::takeOverSequence() { return "\x1b[?7l"; }
@@ -66,7 +82,7 @@ std::string TerminalPainter::paint(const TextConsole& console) {
   }
   for (int row = 1; row <= rows_; ++row) {
     for (int column = 1; column <= columns_; ++column) {
-      const Cell cell = console.cell(row, column);
+      const Cell cell = shownCell(console, row, column);
       std::uint32_t& shown = shown_[static_cast<std::size_t>((row - 1) * columns_ + column - 1)];
       if (shown == packed(cell)) continue;
       moveTo(out, row, column);

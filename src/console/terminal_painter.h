@@ -25,7 +25,8 @@ class TerminalPainter {
                   OutputCharset charset = OutputCharset::utf8);
 
   // A new terminal size, or another program wrote to it: nothing shown is
-  // trusted any more.
+  // trusted any more. A terminal smaller than the screen shows what fits,
+  // its last row given to a notice of the size the screen needs.
   void resize(int terminalRows, int terminalColumns);
 
   // Bytes that make the terminal show the model, its cursor included.
@@ -55,6 +56,8 @@ class TerminalPainter {
   void setPen(std::string& out, std::uint8_t attribute);
   void appendColour(std::string& out, int vgaColour, bool foreground) const;
   void appendGlyph(std::string& out, std::uint8_t code);
+  // What the terminal is to show at a place: the model's cell, or the notice's.
+  Cell shownCell(const TextConsole& console, int row, int column) const;
 
   ColourDepth depth_;
   bool colour_;
@@ -64,6 +67,7 @@ class TerminalPainter {
   int rows_;
   int columns_;
   bool valid_ = false;
+  std::string sizeNotice_;  // on the last row, where the screen does not fit
   // What the terminal shows in the drawn area; unknownCell where unsure.
   std::vector<std::uint32_t> shown_;
   Pen pen_;

@@ -13,9 +13,11 @@ namespace {
 
 using testing::EmulatedTerminal;
 
-// Every cell the terminal can show equals the model's, glyph and colours.
+// Every cell the terminal can show equals the model's, glyph and colours;
+// a smaller terminal's last row is the notice of the size needed.
 void expectTerminalShowsModel(const EmulatedTerminal& terminal, const TextConsole& console) {
-  const int rows = std::min(terminal.rows(), TextConsole::rows);
+  const bool smaller = terminal.rows() < TextConsole::rows || terminal.columns() < TextConsole::columns;
+  const int rows = std::min(terminal.rows(), TextConsole::rows) - (smaller ? 1 : 0);
   const int columns = std::min(terminal.columns(), TextConsole::columns);
   for (int row = 1; row <= rows; ++row) {
     for (int column = 1; column <= columns; ++column) {
@@ -85,6 +87,39 @@ TEST(TerminalPainter, SmallerTerminalShowsThePartThatFitsIntact) {
     runRandomSession(ColourDepth::indexed16, 20, 60, seed + 10);
     runRandomSession(ColourDepth::truecolor, 10, 79, seed + 20);
   }
+}
+
+TEST(TerminalPainter, ASmallerTerminalsLastRowSaysTheSizeTheScreenNeeds) {
+  const struct {
+    int rows, columns;
+    std::string notice;
+  } cases[] = {
+      {20, 60, " The menu needs 80 x 25; this window is 60 x 20."},
+      {25, 79, " The menu needs 80 x 25; this window is 79 x 25."},
+      {10, 30, " Needs 80 x 25, has 30 x 10"},
+  };
+  for (const auto& c : cases) {
+    TextConsole console;
+    console.setColour(7, 1, 1);
+    console.clearScreen();
+    TerminalPainter painter(ColourDepth::indexed16, c.rows, c.columns);
+    EmulatedTerminal terminal(c.rows, c.columns);
+    terminal.feed(TerminalPainter::takeOverSequence());
+    terminal.feed(painter.paint(console));
+    std::string expected = c.notice;
+    expected.resize(static_cast<std::size_t>(c.columns), ' ');
+    EXPECT_EQ(terminal.rowText(c.rows), expected) << c.columns << " x " << c.rows;
+    EXPECT_EQ(terminal.cell(c.rows, 2).attribute, 0x70);
+    EXPECT_EQ(terminal.cell(c.rows - 1, 2).attribute, 0x17) << "the rows above are the screen's";
+  }
+  // Grown to the whole screen, the notice goes.
+  TextConsole console;
+  TerminalPainter painter(ColourDepth::indexed16, 20, 60);
+  EmulatedTerminal terminal(25, 80);
+  terminal.feed(painter.paint(console));
+  painter.resize(25, 80);
+  terminal.feed(painter.paint(console));
+  expectTerminalShowsModel(terminal, console);
 }
 
 TEST(TerminalPainter, LargerTerminalIsBlankedOutsideTheScreen) {

@@ -90,6 +90,9 @@ TEST(Installed, DebianPackageExtractedIntoAScratchRootRuns) {
                                           plainEnvironment);
   EXPECT_NE(fields.output.find("libchafa"), std::string::npos) << "dependencies from the libraries linked: "
                                                                 << fields.output;
+  const auto recommends = testing::runProcess("/usr/bin/dpkg-deb", {"--field", deb.string(), "Recommends"},
+                                              out.path().string(), plainEnvironment);
+  EXPECT_EQ(recommends.output, "bash-completion\n") << "what loads the completions it ships";
   // Debian's own checker finds nothing a package would have to fix.
   const auto lint = testing::runProcess("/usr/bin/lintian", {"--fail-on", "error,warning", "--tag-display-limit", "0",
                                                              deb.string()},

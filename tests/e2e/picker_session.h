@@ -118,6 +118,7 @@ inline bool shows(const EmulatedTerminal& screen, const std::string& text) {
 
 inline bool menuShown(EmulatedTerminal& screen) {
   const int lastRow = std::min(screen.rows(), 25), lastColumn = std::min(screen.columns(), 80);
+  const bool smaller = screen.rows() < 25 || screen.columns() < 80;
   const auto boxAt = [&](int row, int column) {
     return row <= screen.rows() && column <= screen.columns() && screen.glyph(row, column) != " " &&
            std::string("\u2554\u2557\u2551\u255a\u255d\u2550").find(screen.glyph(row, column)) != std::string::npos;
@@ -125,7 +126,8 @@ inline bool menuShown(EmulatedTerminal& screen) {
   return screen.rowText(1).find("M O V I R A K") != std::string::npos &&
          screen.rowText(2).find("\u2500\u2500\u2500") != std::string::npos && !screen.cursorVisible() &&
          !boxAt(21, 24) && !boxAt(21, 28) && !boxAt(22, 50) && !boxAt(22, 55) &&
-         screen.background(lastRow, lastColumn) == 1;
+         // The last cell drawn: the screen's, or in a smaller window the size notice's.
+         screen.background(lastRow, lastColumn) == (smaller ? 7 : 1);
 }
 
 // The player drawing: the alternate screen, no cursor, a picture across the middle row.

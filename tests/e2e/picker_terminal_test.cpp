@@ -399,6 +399,28 @@ TEST(PickerTerminal, ATooShortListingLeavesNoTildeAndTheNextRunListsTheFiles) {
   expectEndedCleanly(session, 9);
 }
 
+// A window smaller than the screen says so on its last row, and every key
+// still works: End and Enter play the last name, off the window.
+TEST(PickerTerminal, ASmallWindowSaysTheSizeTheMenuNeedsAndKeysStillWork) {
+  PickerSession session;
+  session.addFiles({"A1.FLI", "A2.FLI", "A3.FLI", "A4.FLI", "A5.FLI", "A6.FLI", "A7.FLI", "A8.FLI", "A9.FLI"});
+  LaunchOptions options;
+  options.environment["COMSPEC"] = session.recordingComspec();
+  options.rows = 20;
+  options.columns = 60;
+  PtyProcess& p = session.start(options);
+  ASSERT_TRUE(p.waitForText(20, "The menu needs 80 x 25; this window is 60 x 20.")) << dump(p.screen());
+  p.send("\x1b[F\r");
+  ASSERT_TRUE(p.waitUntil([&](EmulatedTerminal&) { return session.loggedCommands().size() == 2; })) << dump(p.screen());
+  EXPECT_EQ(session.loggedCommands().back(), "QUICKFLI A9.FLI");
+  // Grown to the whole screen, the notice goes and the menu is whole.
+  p.resize(25, 80);
+  ASSERT_TRUE(p.waitUntil(menuShown)) << dump(p.screen());
+  EXPECT_EQ(p.screen().rowText(20).find("needs"), std::string::npos) << dump(p.screen());
+  p.send("\x1b");
+  ASSERT_TRUE(p.waitExit().has_value());
+}
+
 // A folder named on the command line is shown as if the picker started there.
 TEST(PickerTerminal, AFolderNamedIsShownAsIfStartedThere) {
   PickerSession session;
