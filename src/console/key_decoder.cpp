@@ -8,10 +8,15 @@ namespace movirak {
 namespace {
 
 constexpr char escape = '\x1b';
-// A sequence longer than this is no key any terminal sends; it is dropped.
+// An SS3 sequence longer than this is no key any terminal sends; it is dropped.
 constexpr std::size_t longestSequence = 64;
-// A control string longer than this is no answer to our questions; dropped.
+// A control string or CSI longer than this is no answer to our questions;
+// dropped. An answer may be long: a DA1 with every attribute a terminal has.
 constexpr std::size_t longestString = 4096;
+
+// CAN and SUB cancel a sequence or string wherever they come (ECMA-48): it
+// is dropped with them, and what follows is read afresh.
+bool cancels(unsigned char c) { return c == 0x18 || c == 0x1a; }
 
 // What follows Esc to open a control string: DCS, APC, OSC, PM and SOS.
 bool opensString(char c) { return c == 'P' || c == '_' || c == ']' || c == '^' || c == 'X'; }
@@ -34,7 +39,8 @@ void KeyDecoder::feed(std::string_view bytes) {
 KeyDecoder::Parse KeyDecoder::skipString() {
   for (std::size_t i = 0; i < held_.size(); ++i) {
     const char c = held_[i];
-    if (c == '\x07' || (c == escape && i + 1 < held_.size() && held_[i + 1] == '\\')) {
+    if (c == '\x07' || cancels(static_cast<unsigned char>(c)) ||
+        (c == escape && i + 1 < held_.size() && held_[i + 1] == '\\')) {
       skippingString_ = false;
       consume(c == escape ? i + 2 : i + 1);
       return Parse::done;
@@ -85,6 +91,26 @@ void KeyDecoder::emit(const KeyString& key) { keys_.push_back(key); }
 KeyDecoder::Parse KeyDecoder::parseHeld() {
   const auto first = static_cast<unsigned char>(held_[0]);
   if (first == 0x1b) return parseEscape(0, false);
+  // The 8-bit forms of CSI, SS3 and the string introducers, which no UTF-8
+  // character begins with: a terminal that answers in 8 bits sends them.
+  switch (first) {
+    case 0x9b:
+      return parseCsi(1, false);
+    case 0x8f:
+      return parseSs3(1, false);
+    case 0x90:
+      return parseString(1, 'P', true);
+    case 0x9d:
+      return parseString(1, ']', true);
+    case 0x9f:
+      return parseString(1, '_', true);
+    case 0x9e:
+      return parseString(1, '^', true);
+    case 0x98:
+      return parseString(1, 'X', true);
+    default:
+      break;
+  }
   if (first >= 0x80) return parseUtf8();
   if (first == 0x7f) {
     emit(ordinaryKey('\b'));
@@ -141,8 +167,9 @@ KeyDecoder::Parse KeyDecoder::parseCsi(std::size_t at, bool alt) {
   } else if (sequence.state == Sequence::complete && !sequence.intermediates) {
     if (auto key = decodeCsi(parameters, held_[sequence.end], alt)) emit(*key);
   }
-  // A broken-off sequence is dropped up to the byte that broke it, which is read as a key.
-  consume(sequence.state == Sequence::complete ? sequence.end + 1 : sequence.end);
+  // A broken-off sequence is dropped up to the byte that broke it, which is
+  // read as a key; a cancelled one with its CAN or SUB.
+  consume(sequence.state == Sequence::broken ? sequence.end : sequence.end + 1);
   return Parse::done;
 }
 
@@ -153,17 +180,23 @@ KeyDecoder::Parse KeyDecoder::parseSs3(std::size_t at, bool alt) {
     const std::string_view parameters = std::string_view(held_).substr(at, sequence.end - at);
     if (auto key = decodeSs3(parameters, held_[sequence.end], alt)) emit(*key);
   }
-  consume(sequence.state == Sequence::complete ? sequence.end + 1 : sequence.end);
+  consume(sequence.state == Sequence::broken ? sequence.end : sequence.end + 1);
   return Parse::done;
 }
 
-KeyDecoder::Parse KeyDecoder::parseString(std::size_t at, char kind) {
+KeyDecoder::Parse KeyDecoder::parseString(std::size_t at, char kind, bool eightBit) {
   for (std::size_t i = at; i < held_.size(); ++i) {
     const char c = held_[i];
-    // ST (Esc \) ends every string; BEL ends an OSC too, as xterm lets it.
-    if (c == '\x07' || (c == escape && i + 1 < held_.size() && held_[i + 1] == '\\')) {
+    // ST (Esc \, or its 8-bit form in a string opened in 8 bits) ends every
+    // string; BEL ends an OSC too, as xterm lets it.
+    const bool eightBitEnd = eightBit && static_cast<unsigned char>(c) == 0x9c;
+    if (c == '\x07' || eightBitEnd || (c == escape && i + 1 < held_.size() && held_[i + 1] == '\\')) {
       replies_.push_back({kind, held_.substr(at, i - at)});
       consume(c == escape ? i + 2 : i + 1);
+      return Parse::done;
+    }
+    if (cancels(static_cast<unsigned char>(c))) {
+      consume(i + 1);
       return Parse::done;
     }
     if (c == escape && i + 1 == held_.size()) return Parse::incomplete;
@@ -187,8 +220,9 @@ KeyDecoder::Sequence KeyDecoder::scanSequence(std::size_t at, bool csi) const {
   bool intermediates = false;
   const bool marked = csi && at < held_.size() && (held_[at] == '?' || held_[at] == '>' || held_[at] == '=');
   for (std::size_t i = at; i < held_.size(); ++i) {
-    if (i - at > longestSequence) return {Sequence::broken, i, false};
+    if (i - at > (csi ? longestString : longestSequence)) return {Sequence::broken, i, false};
     const auto c = static_cast<unsigned char>(held_[i]);
+    if (cancels(c)) return {Sequence::cancelled, i, false};
     const bool parameter = csi ? (c >= 0x30 && c <= 0x3f) : (c >= '0' && c <= '9');
     if (parameter && !intermediates) continue;
     // rxvt's Shift keys end in "$"; in a report it is an intermediate byte.

@@ -38,7 +38,7 @@ class KeyDecoder {
   // Where a CSI or SS3 sequence's parameters end: at its final byte, at a
   // byte that breaks it off, or nowhere yet.
   struct Sequence {
-    enum State { incomplete, broken, complete } state;
+    enum State { incomplete, broken, cancelled, complete } state;
     std::size_t end;
     bool intermediates;
   };
@@ -47,7 +47,7 @@ class KeyDecoder {
   Parse parseEscape(std::size_t at, bool alt);
   Parse parseCsi(std::size_t at, bool alt);
   Parse parseSs3(std::size_t at, bool alt);
-  Parse parseString(std::size_t at, char kind);
+  Parse parseString(std::size_t at, char kind, bool eightBit = false);
   Parse skipString();
   Parse parseUtf8();
   void consume(std::size_t count) { held_.erase(0, count); }

@@ -144,6 +144,12 @@ TEST(KeyDecoder, RepliesAreNeverKeysHoweverTheyAreSplit) {
       {"\x1b[6;20;10t", {'[', "6;20;10t"}},                      // the cell size in pixels
       {"\x1b[?2026;2$y", {'[', "?2026;2$y"}},                    // DECRPM, its "$" no rxvt key
       {"\x1b[?1u", {'[', "?1u"}},                                // kitty keyboard flags
+      // A DA1 with 27 attributes, longer than any key.
+      {"\x1b[?65;1;2;3;4;6;7;8;9;15;16;17;18;21;22;28;29;42;43;44;45;46;47;48;49;52;60c",
+       {'[', "?65;1;2;3;4;6;7;8;9;15;16;17;18;21;22;28;29;42;43;44;45;46;47;48;49;52;60c"}},
+      // The 8-bit forms: CSI, and DCS ended by the 8-bit ST.
+      {"\x9b?62;22c", {'[', "?62;22c"}},
+      {"\x90" "1$r0m\x9c", {'P', "1$r0m"}},
   };
   for (const auto& [bytes, reply] : replies) {
     const std::string all = "x" + bytes + "A";
@@ -179,6 +185,19 @@ TEST(KeyDecoder, BrokenAndEndlessStringsAreDropped) {
   decoder.feed("q");
   ASSERT_TRUE(decoder.hasKey());
   EXPECT_EQ(decoder.takeKey(), "q");
+}
+
+// CAN and SUB cancel a sequence or a string where they stand: it is no
+// reply, they are no keys, and what follows is read afresh.
+TEST(KeyDecoder, CanAndSubCancelWhatTheyInterrupt) {
+  for (const std::string cancel : {"\x18", "\x1a"}) {
+    KeyDecoder decoder;
+    decoder.feed("\x1b[?62;" + cancel + "x\x1bP1$r0" + cancel + "y\x9b?1" + cancel + "z\x1b]11;" + cancel + "\x1b[A");
+    std::vector<KeyString> keys;
+    while (decoder.hasKey()) keys.push_back(decoder.takeKey());
+    EXPECT_EQ(keys, (std::vector<KeyString>{"x", "y", "z", nul(72)})) << ::testing::PrintToString(cancel);
+    EXPECT_FALSE(decoder.hasReply());
+  }
 }
 
 // Esc typed just before an answer arrives is still Esc; a report whose

@@ -739,6 +739,31 @@ TEST(PlayerTerminal, ALateAnswerReachesNeitherTheKeysNorTheShell) {
   }
 }
 
+// Answers of every length and form are answers, never keys: a DA1 with 27
+// attributes, an 8-bit CSI one, one cancelled by CAN. (SUB is Ctrl-Z to the
+// line discipline, which stops the job before any program reads it.) The
+// Space after each pauses the player, which any key taken from the answer ends.
+TEST(PlayerTerminal, LongEightBitAndCancelledAnswersAreNoKeys) {
+  TempDir dir;
+  dir.write("CYCLE.FLI", fli::encodeFli(demo::colourCycle(), 4));
+  LaunchOptions options;
+  options.program = player;
+  options.arguments = {"--status", "CYCLE.FLI"};
+  options.workingDirectory = dir.path().string();
+  options.answersDeviceAttributes = false;
+  for (const std::string answer : {"\x1b[?65;1;2;3;4;6;7;8;9;15;16;17;18;21;22;28;29;42;43;44;45;46;47;48;49;52;60c",
+                                   "\x9b?62;22c", "\x1b[?62;\x18", "\x1bP1$r0\x18"}) {
+    SCOPED_TRACE(::testing::PrintToString(answer));
+    PtyProcess p(options);
+    ASSERT_TRUE(p.waitUntil(drawing)) << dump(p.screen());
+    p.send(answer + " ");
+    ASSERT_TRUE(p.waitUntil([](EmulatedTerminal& s) { return s.rowText(25).find("paused") != std::string::npos; }))
+        << dump(p.screen());
+    p.send("q");
+    expectRestored(p, 0);
+  }
+}
+
 // Cell sizes no font has, from the window or from the terminal's answer,
 // are taken as unknown: the picture is drawn at a sane size, and q ends it.
 TEST(PlayerTerminal, HugeCellsAreNoReasonToFail) {
