@@ -421,6 +421,31 @@ TEST(PickerTerminal, ASmallWindowSaysTheSizeTheMenuNeedsAndKeysStillWork) {
   ASSERT_TRUE(p.waitExit().has_value());
 }
 
+// Keys typed while a command runs are the command's: an Esc typed then,
+// which the command leaves unread, does not end the menu that comes back.
+TEST(PickerTerminal, AnEscTypedWhileACommandRunsDoesNotEndTheMenu) {
+  PickerSession session;
+  session.addFiles({"ONE.FLI", "TWO.FLI"});
+  const std::string script = session.tools.file("comspec");
+  std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$2\" >> '" << session.logPath() << "'\n"
+                        << "case \"$2\" in DIR*) exec '" << testing::binDir << "/movirak-command' \"$@\";; esac\n"
+                        << "touch '" << session.tools.file("playing") << "'\n"
+                        << "while [ ! -e '" << session.tools.file("go") << "' ]; do sleep 0.01; done\n";
+  fs::permissions(script, fs::perms::owner_all);
+  PtyProcess& p = session.startWith(script);
+  ASSERT_TRUE(p.waitUntil(menuShown)) << dump(p.screen());
+  p.send("\r");
+  ASSERT_TRUE(p.waitUntil([&](EmulatedTerminal&) { return fs::exists(session.tools.path() / "playing"); }));
+  p.send("\x1b");
+  session.tools.write("go", "");
+  ASSERT_TRUE(p.waitUntil(menuShown)) << dump(p.screen());
+  // Still the menu: Right moves the bar.
+  p.send("\x1b[C");
+  ASSERT_TRUE(p.waitUntil([](EmulatedTerminal& s) { return s.background(3, 15) == 4; })) << dump(p.screen());
+  p.send("\x1b");
+  expectEndedCleanly(session, 9);
+}
+
 // A folder named on the command line is shown as if the picker started there.
 TEST(PickerTerminal, AFolderNamedIsShownAsIfStartedThere) {
   PickerSession session;
