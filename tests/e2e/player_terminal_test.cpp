@@ -739,6 +739,35 @@ TEST(PlayerTerminal, ALateAnswerReachesNeitherTheKeysNorTheShell) {
   }
 }
 
+// Under the picker, which passes on what the terminal told it, the player
+// asks only what the picker left out: nothing, unless the graphics question
+// went unasked (a multiplexer aside).
+TEST(PlayerTerminal, UnderThePickerOnlyWhatWasLeftOutIsAsked) {
+  TempDir dir;
+  dir.write("CYCLE.FLI", fli::encodeFli(demo::colourCycle(), 4));
+  const struct {
+    const char* told;
+    bool asksGraphics, asksAttributes;
+  } cases[] = {
+      {"answered kitty-graphics direct-colour", false, false},
+      {"answered direct-colour", false, false},
+      {"silent graphics-unasked", false, false},
+      {"answered direct-colour graphics-unasked", true, true},  // DA1 marks the end of its answers
+      {"nonsense", true, true},  // not the picker's words: the terminal is asked
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.told);
+    // In symbols, which the emulated terminal shows, whatever the answers offer.
+    auto p = startPlayer(dir, {"-p", "quarter", "CYCLE.FLI"}, {{"QUICKFLI_TERMINAL", c.told}, {"TERM", "xterm-256color"}});
+    ASSERT_TRUE(p->waitUntil(drawing)) << dump(p->screen());
+    p->send("q");
+    expectRestored(*p, 0);
+    const std::string output = p->takeOutput();
+    EXPECT_EQ(output.find("\x1b_Gi=31,") != std::string::npos, c.asksGraphics);
+    EXPECT_EQ(output.find("\x1b[c") != std::string::npos, c.asksAttributes);
+  }
+}
+
 // Answers of every length and form are answers, never keys: a DA1 with 27
 // attributes, an 8-bit CSI one, one cancelled by CAN. (SUB is Ctrl-Z to the
 // line discipline, which stops the job before any program reads it.) The
