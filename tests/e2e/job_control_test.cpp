@@ -9,6 +9,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <thread>
 
 #include "e2e/job_run.h"
 #include "support/run_process.h"
@@ -493,6 +495,49 @@ TEST(JobControl, ASignalStormLeavesTheRunAnswering) {
     job.expectNothingLeft();
     job.expectHandedBack();
   }
+}
+
+}  // namespace
+}  // namespace movirak
+
+namespace movirak {
+namespace {
+
+// The frame numbers and rates of the status lines in output, in order.
+std::vector<std::pair<int, std::string>> statusLines(const std::string& output) {
+  std::vector<std::pair<int, std::string>> lines;
+  static const std::regex status("frame ([0-9]+)/[0-9]+  ([0-9.]+) fps");
+  for (auto it = std::sregex_iterator(output.begin(), output.end(), status); it != std::sregex_iterator(); ++it) {
+    lines.emplace_back(std::stoi((*it)[1]), (*it)[2]);
+  }
+  return lines;
+}
+
+// After a stop the frame it showed stands its time again and the drawn rate
+// starts afresh: what the stop took is not made up by dropping frames, and
+// no rate counts it.
+TEST(JobControl, AfterAStopTheFrameStandsItsTimeAgainAndTheRateStartsAfresh) {
+  testing::JobRun job;
+  ASSERT_NO_FATAL_FAILURE(job.startPlayer("--status CYCLE.FLI"));
+  ASSERT_TRUE(job.pty().waitUntil([&](testing::EmulatedTerminal&) {
+    return statusLines(job.shell().said()).size() >= 12;
+  }));
+  job.pty().send(ctrlZ);
+  ASSERT_NO_FATAL_FAILURE(job.expectStopped(SIGTSTP));
+  const auto before = statusLines(job.shell().outputFrom(0));
+  ASSERT_FALSE(before.empty());
+  const int stoppedAt = before.back().first;
+  // The stop lasts as long as several frames stand (4/70 s each).
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  job.shell().mark();
+  ASSERT_NO_FATAL_FAILURE(job.fgToPlaying());
+  ASSERT_TRUE(job.pty().waitUntil([&](testing::EmulatedTerminal&) { return statusLines(job.shell().said()).size() >= 3; }));
+  const auto after = statusLines(job.shell().said());
+  EXPECT_EQ(after[0].first, stoppedAt) << "the frame shown at the stop is drawn again";
+  EXPECT_EQ(after[1].first, stoppedAt % 36 + 1) << "and stands its time: no frame is dropped to catch up";
+  EXPECT_EQ(after[0].second, "17.5") << "the rate starts afresh, at the file's own";
+  job.pty().send("q");
+  ASSERT_EQ(job.shell().status(), 0);
 }
 
 }  // namespace
