@@ -162,7 +162,7 @@ void ConsoleSession::askTheTerminal() {
   // holds nothing back.
   present();
   const TerminalSession::Asked asked =
-      session_.ask(pickerQueries(), std::chrono::milliseconds(100), isLastAnswer);
+      session_.ask(pickerQueries(withinGnuScreenFromEnvironment()), std::chrono::milliseconds(100), isLastAnswer);
   // The direct-colour question set a colour and reset it.
   painter_.coloursReset();
   TerminalAnswers answers;

@@ -33,4 +33,8 @@ bool withinMultiplexerFromEnvironment() {
   return withinMultiplexerFrom(std::getenv("TMUX"), std::getenv("STY"), std::getenv("TERM"));
 }
 
+bool withinGnuScreenFromEnvironment() {
+  return withinGnuScreenFrom(std::getenv("TMUX"), std::getenv("STY"), std::getenv("TERM"));
+}
+
 }  // namespace movirak

@@ -15,5 +15,6 @@ ColourDepth colourDepthFromEnvironment();
 OutputCharset outputCharsetFromLocale();
 // TMUX, STY and TERM (withinMultiplexerFrom).
 bool withinMultiplexerFromEnvironment();
+bool withinGnuScreenFromEnvironment();
 
 }  // namespace movirak

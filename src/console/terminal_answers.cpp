@@ -25,14 +25,15 @@ std::vector<int> numbersOf(std::string_view text) {
 
 }  // namespace
 
-std::string_view terminalQueries(bool withinMultiplexer) {
-  constexpr std::string_view all =
-      "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"
-      "\x1b[48:2:1:2:3m\x1bP$qm\x1b\\\x1b[0m"
-      "\x1b[14t\x1b[16t"
-      "\x1b[c";
-  constexpr std::size_t graphicsQuestion = all.find("\x1b[48");
-  return withinMultiplexer ? all.substr(graphicsQuestion) : all;
+std::string terminalQueries(bool withinMultiplexer, bool withinGnuScreen) {
+  constexpr std::string_view graphics = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+  constexpr std::string_view directColour = "\x1b[48:2:1:2:3m\x1bP$qm\x1b\\\x1b[0m";
+  constexpr std::string_view rest = "\x1b[14t\x1b[16t\x1b[c";
+  std::string queries;
+  if (!withinMultiplexer && !withinGnuScreen) queries += graphics;
+  // GNU screen passes a DECRQSS on to the terminal outside as text.
+  if (!withinGnuScreen) queries += directColour;
+  return queries += rest;
 }
 
 bool withinMultiplexerFrom(const char* tmux, const char* sty, const char* term) {
@@ -40,7 +41,13 @@ bool withinMultiplexerFrom(const char* tmux, const char* sty, const char* term) 
   return (tmux && *tmux) || (sty && *sty) || name.starts_with("tmux") || name.starts_with("screen");
 }
 
-std::string pickerQueries() { return "\x1b[?u" + std::string(terminalQueries(true)); }
+bool withinGnuScreenFrom(const char* tmux, const char* sty, const char* term) {
+  // tmux names its terminal screen too; its TMUX tells it apart.
+  if (tmux && *tmux) return false;
+  return (sty && *sty) || std::string_view(term ? term : "").starts_with("screen");
+}
+
+std::string pickerQueries(bool withinGnuScreen) { return "\x1b[?u" + terminalQueries(true, withinGnuScreen); }
 
 std::string_view graphicsQueries() { return "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[c"; }
 

@@ -25,17 +25,20 @@ struct TerminalAnswers {
 // pixels, and last the primary device
 // attributes, which every terminal answers. Within tmux or GNU screen,
 // which take the graphics question's string for a window title, and pass
-// no kitty pictures on anyway, that question is left out.
-std::string_view terminalQueries(bool withinMultiplexer);
+// no kitty pictures on anyway, that question is left out; within GNU
+// screen, which shows a DECRQSS as text on the terminal outside, that one too.
+std::string terminalQueries(bool withinMultiplexer, bool withinGnuScreen = false);
 
-// Whether TMUX, STY or TERM say the program runs within tmux or GNU screen.
+// Whether TMUX, STY or TERM say the program runs within tmux or GNU screen;
+// within GNU screen itself.
 bool withinMultiplexerFrom(const char* tmux, const char* sty, const char* term);
+bool withinGnuScreenFrom(const char* tmux, const char* sty, const char* term);
 
 // The picker's questions: the kitty keyboard protocol's flags, then those of
 // terminalQueries() that no terminal shows as text, so that what it learns
 // can be passed on to the player: all but the kitty graphics question, which
 // the player asks, with the device attributes, only of a terminal that answers.
-std::string pickerQueries();
+std::string pickerQueries(bool withinGnuScreen = false);
 std::string_view graphicsQueries();
 
 // The answers as one line for the commands the picker runs, and read back;

@@ -52,7 +52,9 @@ class PlayerTerminal {
     }
     if (passed) answers_ = *passed;
     // A terminal that answers is asked what the picker left out, at the cost of its answer.
-    asked_ = session_.ask(passed ? graphicsQueries() : terminalQueries(multiplexed), std::chrono::milliseconds(100),
+    asked_ = session_.ask(passed ? std::string(graphicsQueries())
+                                 : terminalQueries(multiplexed, withinGnuScreenFromEnvironment()),
+                          std::chrono::milliseconds(100),
                           isLastAnswer);
     for (const TerminalReply& reply : asked_.replies) takeAnswer(answers_, reply);
     cellsFromWindow(answers_, terminal().size().columns, terminal().size().rows);

@@ -45,9 +45,8 @@ TEST(TerminalAnswers, WhatEachAnswerSays) {
 }
 
 TEST(TerminalAnswers, TheDeviceAttributesComeLastAndEndTheWait) {
-  const std::string picker = pickerQueries();
-  for (const std::string_view queries :
-       {terminalQueries(false), terminalQueries(true), std::string_view(picker), graphicsQueries()}) {
+  for (const std::string& queries : {terminalQueries(false), terminalQueries(true), terminalQueries(true, true),
+                                     pickerQueries(), pickerQueries(true), std::string(graphicsQueries())}) {
     EXPECT_EQ(queries.substr(queries.size() - 3), "\x1b[c");
   }
   EXPECT_TRUE(isLastAnswer({'[', "?1;2c"}));
@@ -89,6 +88,21 @@ TEST(TerminalAnswers, NoGraphicsQuestionWithinAMultiplexer) {
   EXPECT_TRUE(withinMultiplexerFrom(nullptr, nullptr, "screen.xterm-256color"));
   EXPECT_FALSE(withinMultiplexerFrom("", nullptr, "xterm-256color"));
   EXPECT_FALSE(withinMultiplexerFrom(nullptr, nullptr, nullptr));
+}
+
+// GNU screen passes a DECRQSS on to the terminal outside, which shows it
+// as text on the menu: within screen itself it is never asked.
+TEST(TerminalAnswers, NoDecrqssWithinGnuScreen) {
+  for (const std::string& queries : {terminalQueries(true, true), pickerQueries(true)}) {
+    EXPECT_EQ(queries.find("\x1bP"), std::string::npos) << ::testing::PrintToString(queries);
+    EXPECT_NE(queries.find("\x1b[14t"), std::string::npos) << "the other questions stay";
+  }
+  EXPECT_NE(pickerQueries(false).find("\x1bP$qm"), std::string::npos);
+  EXPECT_TRUE(withinGnuScreenFrom(nullptr, "123.pts-0.host", "xterm-256color"));
+  EXPECT_TRUE(withinGnuScreenFrom(nullptr, nullptr, "screen.xterm-256color"));
+  EXPECT_FALSE(withinGnuScreenFrom("/tmp/tmux-0/default,1,0", nullptr, "screen")) << "tmux, named screen";
+  EXPECT_FALSE(withinGnuScreenFrom(nullptr, nullptr, "tmux-256color"));
+  EXPECT_FALSE(withinGnuScreenFrom(nullptr, nullptr, nullptr));
 }
 
 }  // namespace

@@ -518,24 +518,28 @@ std::vector<std::pair<int, std::string>> statusLines(const std::string& output) 
 // no rate counts it.
 TEST(JobControl, AfterAStopTheFrameStandsItsTimeAgainAndTheRateStartsAfresh) {
   testing::JobRun job;
-  ASSERT_NO_FATAL_FAILURE(job.startPlayer("--status CYCLE.FLI"));
+  // At a quarter of its speed, 4/70 s a frame becomes 16/70 s: time enough
+  // for the player to draw every frame even under the sanitizers.
+  ASSERT_NO_FATAL_FAILURE(job.startPlayer("--status --speed 0.25 CYCLE.FLI"));
   ASSERT_TRUE(job.pty().waitUntil([&](testing::EmulatedTerminal&) {
-    return statusLines(job.shell().said()).size() >= 12;
+    return statusLines(job.shell().said()).size() >= 4;
   }));
   job.pty().send(ctrlZ);
   ASSERT_NO_FATAL_FAILURE(job.expectStopped(SIGTSTP));
   const auto before = statusLines(job.shell().outputFrom(0));
   ASSERT_FALSE(before.empty());
   const int stoppedAt = before.back().first;
-  // The stop lasts as long as several frames stand (4/70 s each).
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  // The stop lasts as long as several frames stand.
+  std::this_thread::sleep_for(std::chrono::milliseconds(900));
   job.shell().mark();
   ASSERT_NO_FATAL_FAILURE(job.fgToPlaying());
   ASSERT_TRUE(job.pty().waitUntil([&](testing::EmulatedTerminal&) { return statusLines(job.shell().said()).size() >= 3; }));
   const auto after = statusLines(job.shell().said());
-  EXPECT_EQ(after[0].first, stoppedAt) << "the frame shown at the stop is drawn again";
-  EXPECT_EQ(after[1].first, stoppedAt % 36 + 1) << "and stands its time: no frame is dropped to catch up";
-  EXPECT_EQ(after[0].second, "17.5") << "the rate starts afresh, at the file's own";
+  // The frame the stop came at (shown, or due as it came) is drawn again...
+  EXPECT_TRUE(after[0].first == stoppedAt || after[0].first == stoppedAt % 36 + 1) << after[0].first << " " << stoppedAt;
+  // ...and stands its time: no frame is dropped to catch up.
+  EXPECT_EQ(after[1].first, after[0].first % 36 + 1);
+  EXPECT_EQ(after[0].second, "4.4") << "the rate starts afresh, at the file's own";
   job.pty().send("q");
   ASSERT_EQ(job.shell().status(), 0);
 }

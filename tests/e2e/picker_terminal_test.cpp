@@ -446,6 +446,19 @@ TEST(PickerTerminal, AnEscTypedWhileACommandRunsDoesNotEndTheMenu) {
   expectEndedCleanly(session, 9);
 }
 
+// Within GNU screen, which would show it as text on the menu, no DECRQSS is asked.
+TEST(PickerTerminal, WithinGnuScreenNoQuestionShowsOnTheMenu) {
+  PickerSession session;
+  session.addFiles({"ONE.FLI"});
+  LaunchOptions options;
+  options.environment = {{"COMSPEC", session.recordingComspec()}, {"STY", "4242.pts-0.host"}, {"TERM", "screen"}};
+  PtyProcess& p = session.start(options);
+  ASSERT_TRUE(p.waitUntil(menuShown)) << dump(p.screen());
+  EXPECT_EQ(p.takeOutput().find("\x1bP"), std::string::npos);
+  p.send("\x1b");
+  expectEndedCleanly(session, 9);
+}
+
 // A folder named on the command line is shown as if the picker started there.
 TEST(PickerTerminal, AFolderNamedIsShownAsIfStartedThere) {
   PickerSession session;

@@ -114,6 +114,7 @@ TEST(StalledTerminal, ThePlayerEndsOnAKeyOrASignalAndPutsTheTerminalBack) {
 // device, no /proc), the player writes to the descriptor it shares with the
 // shell, which blocks: a key still ends it on a stalled terminal.
 TEST(StalledTerminal, ThePlayerOnItsSharedDescriptorEndsOnAKey) {
+  if (MOVIRAK_SANITIZED) GTEST_SKIP() << "the sanitizers' runtime needs the /proc this test hides";
   if (testing::runProcess("/usr/bin/unshare", {"--mount", "true"}, "/", {}).exitCode != 0) {
     GTEST_SKIP() << "no mount namespace to hide the terminal's device in";
   }
