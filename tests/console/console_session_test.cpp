@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -94,6 +95,34 @@ TEST(ConsoleSession, TerminationSignalEndsTheWait) {
     ADD_FAILURE() << "the wait went on";
   } catch (const TerminationRequested& request) {
     EXPECT_EQ(request.signal, SIGTERM);
+  }
+}
+
+// A SIGPIPE the kernel raises for a write of our own to a closed pipe is
+// that write's error, not an ending; one another process sends ends the
+// wait as any ending signal does.
+TEST(ConsoleSession, OnlyASigpipeAnotherProcessSendsEndsTheWait) {
+  Pty pty;
+  ConsoleSession session(pty.slave, pty.slave);
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  close(fds[0]);
+  EXPECT_EQ(write(fds[1], "x", 1), -1);
+  close(fds[1]);
+  pty.type("q");
+  EXPECT_EQ(nextKey(session), "q") << "our own write's SIGPIPE ended the wait";
+  const pid_t parent = getpid();
+  const pid_t child = fork();
+  if (child == 0) {
+    kill(parent, SIGPIPE);
+    _exit(0);
+  }
+  ASSERT_EQ(waitpid(child, nullptr, 0), child);
+  try {
+    nextKey(session);
+    ADD_FAILURE() << "the wait went on";
+  } catch (const TerminationRequested& request) {
+    EXPECT_EQ(request.signal, SIGPIPE);
   }
 }
 
