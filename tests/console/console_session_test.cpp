@@ -12,6 +12,8 @@
 #include <cstdlib>
 
 #include "console/run_end.h"
+#include "console/terminal_answers.h"
+#include "console/terminal_session.h"
 #include "support/emulated_terminal.h"
 #include "support/pty_pair.h"
 
@@ -96,6 +98,28 @@ TEST(ConsoleSession, TerminationSignalEndsTheWait) {
   } catch (const TerminationRequested& request) {
     EXPECT_EQ(request.signal, SIGTERM);
   }
+}
+
+// An answer still owed when the question's wait gave up may come split
+// right after its Esc (a slow link): that Esc waits for the rest rather than
+// be taken for the Esc key once the Esc delay has passed.
+TEST(ConsoleSession, AnOwedAnswersLoneEscWaitsForTheRest) {
+  setenv("ESCDELAY", "10", 1);
+  Pty pty;
+  TerminalSession session(pty.slave, pty.slave, Terminal::SignalKeys::suspendOnly);
+  const TerminalSession::Asked asked = session.ask("\x1b[c", std::chrono::milliseconds(20), isLastAnswer);
+  EXPECT_TRUE(asked.replies.empty());
+  pty.type("\x1b");
+  session.wait(Clock::now() + std::chrono::milliseconds(100));
+  EXPECT_FALSE(session.hasKey()) << "the answer's Esc was taken for a key";
+  pty.type("[?62;22c");
+  session.wait(Clock::now() + std::chrono::milliseconds(50));
+  EXPECT_FALSE(session.hasKey()) << "the rest of the answer was taken for keys";
+  pty.type("q");
+  session.wait(Clock::now() + std::chrono::seconds(1));
+  ASSERT_TRUE(session.hasKey());
+  EXPECT_EQ(session.takeKey(), "q");
+  unsetenv("ESCDELAY");
 }
 
 // A SIGPIPE the kernel raises for a write of our own to a closed pipe is
