@@ -88,14 +88,25 @@ namespace {
 // How long a stop waits for the command to stop first, its terminal handed
 // back: ours take a tenth of that on a stalled terminal; one that ignores
 // the stop (a COMSPEC script that traps it) is halted then.
-constexpr std::chrono::milliseconds commandStopBound{1000};
+constexpr std::chrono::milliseconds defaultCommandStopBound{1000};
+
+// MOVIRAK_STOP_WAIT, in milliseconds, sets it: a slow machine's commands
+// may need longer, and a test one long enough to be sure of, or short.
+std::chrono::milliseconds commandStopBound() {
+  const char* text = std::getenv("MOVIRAK_STOP_WAIT");
+  if (!text || !*text) return defaultCommandStopBound;
+  char* end = nullptr;
+  const long value = std::strtol(text, &end, 10);
+  if (*end != '\0' || value < 0 || value > 3600000) return defaultCommandStopBound;
+  return std::chrono::milliseconds(value);
+}
 // How long the command, and what it left running, have to end once asked.
 constexpr std::chrono::milliseconds commandEndBound{1000};
 
 }  // namespace
 
 int ConsoleSession::waitForChild(pid_t child) {
-  CommandWait wait(commandStopBound, commandEndBound);
+  CommandWait wait(commandStopBound(), commandEndBound);
   job_control::CommandJob job(child, true, commandTerminal_, terminal().originalSettings());
   const auto stopSelf = [](int signal) {
     job_control::CommandJob::Woken woken;

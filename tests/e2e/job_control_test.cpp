@@ -307,7 +307,8 @@ TEST(JobControl, ACommandThatIgnoresStopsIsHaltedAndEndsWithTheRun) {
     SCOPED_TRACE(terminated ? "then SIGTERM" : "then fg");
     JobRun job;
     const std::string comspec = script(job, "comspec", "trap '' TSTP\n'" + binDir + "/movirak-command' \"$@\"\n");
-    job.shell().run("COMSPEC='" + comspec + "' '" + binDir + "/movirak'");
+    // Its halt is what is tested, not the wait before it: a short one.
+    job.shell().run("MOVIRAK_STOP_WAIT=100 COMSPEC='" + comspec + "' '" + binDir + "/movirak'");
     ASSERT_TRUE(job.pty().waitUntil(testing::menuShown)) << dump(job.screen());
     ASSERT_NO_FATAL_FAILURE(job.playFirst(4));  // the script besides
     job.shell().mark();
@@ -325,6 +326,34 @@ TEST(JobControl, ACommandThatIgnoresStopsIsHaltedAndEndsWithTheRun) {
     ASSERT_NO_FATAL_FAILURE(job.fgToPlaying());
     job.quitAndEnd();
   }
+}
+
+// Asked to stop, the picker passes the stop on and waits for its command
+// to stop before it stops itself: a COMSPEC that takes its time over a stop
+// (a trap that waits for a file the test makes) stops by itself and goes on
+// after fg, never halted midway. The wait is made long enough to be sure of.
+TEST(JobControl, TheStopWaitsForACommandThatTakesItsTime) {
+  JobRun job;
+  const std::string asked = job.session.tools.file("asked"), go = job.session.tools.file("go");
+  // The interpreter in the background of a shell without job control, its
+  // input the terminal, so that the trap runs while the shell waits.
+  const std::string comspec =
+      script(job, "comspec",
+             "trap \"touch '" + asked + "'; while [ ! -e '" + go + "' ]; do sleep 0.01; done; trap - TSTP; kill -TSTP \\$\\$\" TSTP\n"
+             "'" + binDir + "/movirak-command' \"$@\" 0<&0 &\nchild=$!\n"
+             "while kill -0 $child 2>/dev/null; do wait $child; done\n");
+  job.shell().run("MOVIRAK_STOP_WAIT=60000 COMSPEC='" + comspec + "' '" + binDir + "/movirak'");
+  ASSERT_TRUE(job.pty().waitUntil(testing::menuShown)) << dump(job.screen());
+  ASSERT_NO_FATAL_FAILURE(job.playFirst(4));  // the script besides
+  job.shell().mark();
+  // A stop sent to the picker, which passes it on and waits for the command.
+  ASSERT_EQ(kill(job.picker(), SIGTSTP), 0);
+  ASSERT_TRUE(job.pty().waitUntil([&](EmulatedTerminal&) { return std::filesystem::exists(asked); }));
+  std::ofstream(go).put('\n');
+  ASSERT_NO_FATAL_FAILURE(job.expectStopped(SIGTSTP));
+  // Halted midway, it would wait on after fg and stop the run again.
+  ASSERT_NO_FATAL_FAILURE(job.fgToPlaying());
+  job.quitAndEnd();
 }
 
 // Signals whose default ends a program end each one it reaches, the
