@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,6 +44,38 @@ TEST(TerminalGuard, UndoesInReverseSuspendsResumesAndReleasesOnce) {
     EXPECT_EQ(pty.drain(100), "</b></a>");
   }
   EXPECT_EQ(pty.drain(100), "") << "the destructor after release() undoes nothing again";
+}
+
+// Fills the terminal until it takes nothing more, as one that stopped reading.
+void fillUntilStalled(int slave) {
+  const int filler = open(ttyname(slave), O_WRONLY | O_NONBLOCK | O_NOCTTY);
+  ASSERT_GE(filler, 0);
+  const std::string block(4096, '.');
+  pollfd room{filler, POLLOUT, 0};
+  do {
+    while (write(filler, block.data(), block.size()) > 0) {
+    }
+  } while (poll(&room, 1, 50) > 0);
+  close(filler);
+}
+
+// On a terminal stalled from the start, a change whose enter never went out
+// is not undone when the terminal is handed back: the terminal gets the
+// undo only of what it was given.
+TEST(TerminalGuard, AChangeThatNeverWentOutIsNotUndone) {
+  Pty pty;
+  ASSERT_NO_FATAL_FAILURE(fillUntilStalled(pty.slave));
+  TerminalGuard guard(pty.slave, pty.slave);
+  guard.setMode("<a>", "</a>");
+  guard.suspend();  // its wait for the stalled terminal ends, what it holds thrown away
+  std::string after = pty.drain(100);
+  after.erase(0, after.find_first_not_of('.'));
+  EXPECT_EQ(after.find("<a>"), std::string::npos) << ::testing::PrintToString(after);
+  EXPECT_EQ(after.find("</a>"), std::string::npos) << ::testing::PrintToString(after);
+  guard.resume();
+  EXPECT_EQ(pty.drain(100), "<a>");
+  guard.release();
+  EXPECT_EQ(pty.drain(100), "</a>");
 }
 
 // A mode whose enter still waits to go out when another group takes the
