@@ -30,7 +30,8 @@ int openWithoutBlocking(int fd) {
   return open(link.c_str(), flags);
 }
 
-// How much of the queue is kept once sent before it is moved down.
+// How much of the queue is kept once sent before it is moved down; only
+// once it is half the queue or more, so that no byte is moved twice over.
 constexpr std::size_t sentKept = 1 << 16;
 
 // Settings changed with SIGTTOU held take effect even where the terminal
@@ -139,7 +140,7 @@ void Terminal::sendPending() {
   if (!outputPending() || broken_) {
     pending_.clear();
     sent_ = 0;
-  } else if (sent_ >= sentKept) {
+  } else if (sent_ >= sentKept && sent_ * 2 >= pending_.size()) {
     pending_.erase(0, sent_);
     sent_ = 0;
   }

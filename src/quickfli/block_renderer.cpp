@@ -149,6 +149,9 @@ const std::vector<BlockCell>& BlockRenderer::render(const fli::Picture& picture)
   return cells_;
 }
 
+// A quadrant's sums of 255 at the most, rounded, fit 32 bits for the largest picture.
+static_assert(255ull * fli::largestPicture + fli::largestPicture / 2 <= 0xffffffffull);
+
 void BlockRenderer::averageQuadrants(const fli::Picture& picture) {
   const int quadrantColumns = 2 * columns_;
   // Each palette colour as three 21-bit lanes of one word, so that a pixel
@@ -193,11 +196,20 @@ void BlockRenderer::averageQuadrants(const fli::Picture& picture) {
         g += columnSums_[static_cast<std::size_t>(x) * 3 + 1];
         b += columnSums_[static_cast<std::size_t>(x) * 3 + 2];
       }
-      const auto count = static_cast<std::uint64_t>(x1 - x0) * static_cast<std::uint64_t>(y1 - y0);
       std::uint32_t* out = quadrants_.data() + (static_cast<std::size_t>(qy) * quadrantColumns + qx) * 3;
-      out[0] = static_cast<std::uint32_t>((r + count / 2) / count);
-      out[1] = static_cast<std::uint32_t>((g + count / 2) / count);
-      out[2] = static_cast<std::uint32_t>((b + count / 2) / count);
+      // A quadrant of one pixel (a window as large as the picture) is that
+      // pixel. Else the rounded mean in 32 bits, which the largest picture's
+      // sums of 255 fit: a 64-bit division costs several times as much.
+      const auto count = static_cast<std::uint32_t>((x1 - x0) * (y1 - y0));
+      if (count == 1) {
+        out[0] = static_cast<std::uint32_t>(r);
+        out[1] = static_cast<std::uint32_t>(g);
+        out[2] = static_cast<std::uint32_t>(b);
+        continue;
+      }
+      out[0] = (static_cast<std::uint32_t>(r) + count / 2) / count;
+      out[1] = (static_cast<std::uint32_t>(g) + count / 2) / count;
+      out[2] = (static_cast<std::uint32_t>(b) + count / 2) / count;
     }
   }
 }
