@@ -42,6 +42,9 @@ TerminalSession::TerminalSession(int inputFd, int outputFd, Terminal::SignalKeys
 TerminalSession::~TerminalSession() { settleOwedAnswers(); }
 
 void TerminalSession::settleOwedAnswers() {
+  // Only in this program's raw mode: in the shell's line mode a read waits
+  // for a whole line, and an answer that came meanwhile is the shell's.
+  if (!terminal().stillRaw()) owedUntil_.reset();
   while (owedUntil_ && !inputEnded_ && Clock::now() < *owedUntil_) {
     pollfd fd{terminal().inputFd(), POLLIN, 0};
     if (poll(&fd, 1, pollTimeout(owedUntil_)) <= 0) break;

@@ -1,6 +1,7 @@
 // The console session on a pseudo-terminal and on a pipe, driven from the test.
 #include "console/console_session.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -120,6 +121,24 @@ TEST(ConsoleSession, AnOwedAnswersLoneEscWaitsForTheRest) {
   ASSERT_TRUE(session.hasKey());
   EXPECT_EQ(session.takeKey(), "q");
   unsetenv("ESCDELAY");
+}
+
+// Once the terminal is handed back in the shell's line mode, an answer
+// still owed is no longer waited for: a line typed meanwhile is the shell's,
+// never read away (nor waited on, which in line mode blocks).
+TEST(ConsoleSession, NoOwedAnswerIsWaitedForOnceTheTerminalIsHandedBack) {
+  Pty pty;
+  TerminalSession session(pty.slave, pty.slave, Terminal::SignalKeys::suspendOnly);
+  session.ask("\x1b[c", std::chrono::milliseconds(20), isLastAnswer);
+  session.guard().release();
+  pty.type("ls\n");
+  session.settleOwedAnswers();
+  const int flags = fcntl(pty.slave, F_GETFL);
+  fcntl(pty.slave, F_SETFL, flags | O_NONBLOCK);
+  char line[16] = {};
+  EXPECT_EQ(read(pty.slave, line, sizeof line), 3) << "the shell's line was read away";
+  EXPECT_EQ(std::string(line, 3), "ls\n");
+  fcntl(pty.slave, F_SETFL, flags);
 }
 
 // A SIGPIPE the kernel raises for a write of our own to a closed pipe is
