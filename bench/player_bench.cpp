@@ -89,31 +89,46 @@ int main(int argc, char** argv) {
   writeFile(kinds[1].path, fli::encodeFli(movingRings(kinds[1].frames), speed));
   writeFile(kinds[2].path, fli::encodeFli(take(demo::colourCycle(), static_cast<std::size_t>(kinds[2].frames)), speed));
 
-  std::printf("symbols: quickfli --once against timg --loops=1 -pq, one pass each, in one run\n");
-  std::printf("%-8s %-11s %-7s | %9s %9s %6s | %9s %9s %6s | %7s %7s | %7s %7s %6s\n", "size", "file", "colours",
-              "cpu ms/f", "timg", "ratio", "B/cell", "timg", "ratio", "frames", "drawn", "pass %", "first", "peakKB");
+  std::printf("symbols: quickfli --once against timg --loops=1 -pq (--color8 in 256 colours), one pass each, in one\n"
+              "run; \"more\" is one more pass without the start: (3 passes - 1 pass) / 2, a frame's share\n");
+  std::printf("%-8s %-11s %-7s | %9s %9s %6s | %9s %9s %6s | %9s %9s %6s | %7s %7s | %7s %7s %6s\n", "size", "file",
+              "colours", "cpu ms/f", "timg", "ratio", "more ms/f", "timg", "ratio", "B/cell", "timg", "ratio", "frames",
+              "drawn", "pass %", "first", "peakKB");
   const struct {
     int columns, rows;
-  } sizes[] = {{80, 25}, {200, 60}};
+  } sizes[] = {{80, 25}, {200, 60}, {320, 100}};
   for (const auto& size : sizes) {
     for (const Kind& kind : kinds) {
       for (const bool truecolor : {true, false}) {
         std::map<std::string, std::string> environment = {
             {"PATH", "/usr/bin:/bin"}, {"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}};
         if (truecolor) environment["COLORTERM"] = "truecolor";
+        // Both in the same depth: timg takes 256 colours only when told.
+        const auto timg = [&](const char* loops) {
+          std::vector<std::string> argv = {"/usr/bin/timg", loops, "-pq"};
+          if (!truecolor) argv.push_back("--color8");
+          argv.push_back(kind.path.string());
+          return bench::runInTerminal(argv, environment, size.rows, size.columns, "");
+        };
         const auto ours = bench::runInTerminal({binDir + "/quickfli", "--once", kind.path.string()}, environment,
                                                size.rows, size.columns, "\x1b[?2026h");
-        const auto theirs = bench::runInTerminal({"/usr/bin/timg", "--loops=1", "-pq", kind.path.string()},
-                                                 environment, size.rows, size.columns, "");
+        const auto theirs = timg("--loops=1");
+        const auto ourThree = bench::runInTerminal({binDir + "/quickfli", "--loops", "3", kind.path.string()},
+                                                   environment, size.rows, size.columns, "\x1b[?2026h");
+        const auto theirThree = timg("--loops=3");
         const double cells = pictureCells(size.columns, size.rows);
         const double ourCpu = ours.cpuSeconds * 1000 / kind.frames, theirCpu = theirs.cpuSeconds * 1000 / kind.frames;
+        const double ourMore = (ourThree.cpuSeconds - ours.cpuSeconds) / 2 * 1000 / kind.frames;
+        const double theirMore = (theirThree.cpuSeconds - theirs.cpuSeconds) / 2 * 1000 / kind.frames;
         const double ourBytes = ours.bytes / cells / kind.frames, theirBytes = theirs.bytes / cells / kind.frames;
         const double nominal = kind.frames * frameSeconds;
         // From the first frame to the end, which comes one frame time after the last.
         const double pass = ours.wallSeconds - ours.firstMarkSeconds;
-        std::printf("%3dx%-4d %-11s %-7s | %9.2f %9.2f %5.2fx | %9.2f %9.2f %5.2fx | %7d %7zu | %+6.2f%% %5.0fms %6ld\n",
+        std::printf("%3dx%-4d %-11s %-7s | %9.2f %9.2f %5.2fx | %9.2f %9.2f %5.2fx | %9.2f %9.2f %5.2fx | %7d %7zu | "
+                    "%+6.2f%% %5.0fms %6ld\n",
                     size.columns, size.rows, kind.name.c_str(), truecolor ? "24-bit" : "256", ourCpu, theirCpu,
-                    theirCpu > 0 ? ourCpu / theirCpu : 0.0, ourBytes, theirBytes,
+                    theirCpu > 0 ? ourCpu / theirCpu : 0.0, ourMore, theirMore, theirMore > 0 ? ourMore / theirMore : 0.0,
+                    ourBytes, theirBytes,
                     theirBytes > 0 ? ourBytes / theirBytes : 0.0, kind.frames, ours.marks,
                     100.0 * (pass - nominal) / nominal, ours.firstMarkSeconds * 1000, ours.peakKilobytes);
       }
