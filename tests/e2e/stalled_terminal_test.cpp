@@ -115,15 +115,16 @@ TEST(StalledTerminal, ThePlayerEndsOnAKeyOrASignalAndPutsTheTerminalBack) {
 // shell, which blocks: a key still ends it on a stalled terminal.
 TEST(StalledTerminal, ThePlayerOnItsSharedDescriptorEndsOnAKey) {
   if (MOVIRAK_SANITIZED) GTEST_SKIP() << "the sanitizers' runtime needs the /proc this test hides";
-  if (testing::runProcess("/usr/bin/unshare", {"--mount", "true"}, "/", {}).exitCode != 0) {
+  const std::string hide = "mount -t tmpfs tmpfs /dev/pts && mount -t tmpfs tmpfs /proc";
+  if (testing::runProcess("/usr/bin/unshare", {"--mount", "--propagation", "private", "/bin/sh", "-c", hide}, "/", {})
+          .exitCode != 0) {
     GTEST_SKIP() << "no mount namespace to hide the terminal's device in";
   }
   TempDir dir;
   writeNoise(dir, "NOISE.FLC", 3);
   PtyProcess p(heavyTerminal(
       "/usr/bin/unshare",
-      {"--mount", "--propagation", "private", "/bin/sh", "-c",
-       "mount -t tmpfs tmpfs /dev/pts && mount -t tmpfs tmpfs /proc && exec \"$0\" \"$@\"",
+      {"--mount", "--propagation", "private", "/bin/sh", "-c", hide + " && exec \"$0\" \"$@\"",
        testing::binDir + "/quickfli", "NOISE.FLC"},
       dir));
   ASSERT_TRUE(stalled(p));
