@@ -155,7 +155,7 @@ std::pair<std::uint64_t, std::uint64_t> Terminal::finishOutput(std::chrono::mill
     sendPending();
   }
   if (!outputPending()) return {queued_, queued_};
-  const std::pair<std::uint64_t, std::uint64_t> dropped{queued_ - (pending_.size() - sent_), queued_};
+  const std::pair<std::uint64_t, std::uint64_t> dropped{sentThrough(), queued_};
   pending_.clear();
   sent_ = 0;
   tcflush(sendingFd_, TCOFLUSH);

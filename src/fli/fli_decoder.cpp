@@ -48,6 +48,43 @@ const char* chunkName(std::uint16_t type) {
   }
 }
 
+// Where the frame chunk at or after offset lies, other chunks skipped; its
+// length is its size, or what the file holds of it when only its pad byte
+// is missing.
+struct FrameSearch {
+  enum class Found { frame, end, cutShort, badSize };
+  Found found;
+  std::size_t offset;
+  std::size_t length = 0;
+};
+
+FrameSearch findFrame(std::span<const std::uint8_t> file, std::size_t offset) {
+  // Chunks before a frame that are no frame (the FLC prefix, others) are skipped.
+  while (true) {
+    if (offset >= file.size()) return {FrameSearch::Found::end, offset};
+    const std::size_t available = file.size() - offset;
+    if (available < chunkHeaderSize) return {FrameSearch::Found::cutShort, offset};
+    const std::uint32_t size = getU32(file, offset);
+    const bool isFrame = isFrameChunk(getU16(file, offset + 4));
+    if (size < (isFrame ? frameHeaderSize : chunkHeaderSize)) return {FrameSearch::Found::badSize, offset};
+    if (size > available && !(isFrame && size % 2 == 0 && size - available <= padding)) {
+      return {FrameSearch::Found::cutShort, offset};
+    }
+    if (isFrame) return {FrameSearch::Found::frame, offset, std::min<std::size_t>(size, available)};
+    offset += size;
+  }
+}
+
+// How many whole frame chunks the file holds after its header.
+int countFrameChunks(std::span<const std::uint8_t> file) {
+  int whole = 0;
+  for (FrameSearch search = findFrame(file, headerSize); search.found == FrameSearch::Found::frame;
+       search = findFrame(file, search.offset + search.length)) {
+    ++whole;
+  }
+  return whole;
+}
+
 }  // namespace
 
 std::string Decoder::frameName(int number) const {
@@ -139,7 +176,7 @@ void Decoder::countFramesPastTheRing(std::size_t ringEnd) {
   // has no ring frame: every frame chunk is a frame, played in file order.
   if (findFrame(file_, ringEnd).found != FrameSearch::Found::frame) return;
   hasRing_ = false;
-  frames_ = countFrameChunks(file_).whole;
+  frames_ = countFrameChunks(file_);
 }
 
 void Decoder::restart() {
@@ -170,36 +207,6 @@ bool Decoder::loop() {
   const bool decoded = decodeNext();
   if (!problem.empty() && problem_.empty()) problem_ = problem;
   return decoded;
-}
-
-FrameSearch findFrame(std::span<const std::uint8_t> file, std::size_t offset) {
-  // Chunks before a frame that are no frame (the FLC prefix, others) are skipped.
-  while (true) {
-    if (offset >= file.size()) return {FrameSearch::Found::end, offset};
-    const std::size_t available = file.size() - offset;
-    if (available < chunkHeaderSize) return {FrameSearch::Found::cutShort, offset};
-    const std::uint32_t size = getU32(file, offset);
-    const bool isFrame = isFrameChunk(getU16(file, offset + 4));
-    if (size < (isFrame ? frameHeaderSize : chunkHeaderSize)) return {FrameSearch::Found::badSize, offset};
-    if (size > available && !(isFrame && size % 2 == 0 && size - available <= padding)) {
-      return {FrameSearch::Found::cutShort, offset};
-    }
-    if (isFrame) return {FrameSearch::Found::frame, offset, std::min<std::size_t>(size, available)};
-    offset += size;
-  }
-}
-
-FrameChunks countFrameChunks(std::span<const std::uint8_t> file) {
-  FrameChunks counted;
-  for (std::size_t offset = headerSize;;) {
-    const FrameSearch search = findFrame(file, offset);
-    if (search.found != FrameSearch::Found::frame) {
-      counted.cutShort = search.found != FrameSearch::Found::end;
-      return counted;
-    }
-    ++counted.whole;
-    offset = search.offset + search.length;
-  }
 }
 
 bool Decoder::decodeFrameAt(std::size_t offset) {

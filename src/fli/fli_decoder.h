@@ -14,25 +14,6 @@ namespace movirak::fli {
 // The file's header, or DecodeError naming what makes it no FLI or FLC animation.
 Header parseHeader(std::span<const std::uint8_t> file);
 
-// Where the frame chunk at or after offset lies, other chunks skipped; its
-// length is its size, or what the file holds of it when only its pad byte
-// is missing.
-struct FrameSearch {
-  enum class Found { frame, end, cutShort, badSize };
-  Found found;
-  std::size_t offset;
-  std::size_t length = 0;
-};
-FrameSearch findFrame(std::span<const std::uint8_t> file, std::size_t offset);
-
-// What frame chunks the file holds after its header: the whole ones, and
-// whether the file ends within one (or within a size that cannot be).
-struct FrameChunks {
-  int whole = 0;
-  bool cutShort = false;
-};
-FrameChunks countFrameChunks(std::span<const std::uint8_t> file);
-
 // Decodes an animation frame by frame: 1..N in file order, then the ring
 // frame, which brings the picture back to frame 1 so a loop can go on with
 // frame 2. A damaged frame ends decoding and is described by problem().

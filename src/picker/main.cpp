@@ -47,8 +47,6 @@ std::string folderProblem(int error) {
       return "no such folder";
     case ENOTDIR:
       return "not a folder";
-    case EACCES:
-      return "permission denied";
     default:
       return movirak::errorText(error);
   }

@@ -46,10 +46,12 @@ TEST(TerminalGuard, UndoesInReverseSuspendsResumesAndReleasesOnce) {
   EXPECT_EQ(pty.drain(100), "") << "the destructor after release() undoes nothing again";
 }
 
-// Fills the terminal until it takes nothing more, as one that stopped reading.
-void fillUntilStalled(int slave) {
+// Fills the terminal until it takes nothing more, as one that stopped
+// reading; false when it cannot be written to. No test macro: a forked
+// child calls it too.
+bool fillUntilStalled(int slave) {
   const int filler = open(ttyname(slave), O_WRONLY | O_NONBLOCK | O_NOCTTY);
-  ASSERT_GE(filler, 0);
+  if (filler < 0) return false;
   const std::string block(4096, '.');
   pollfd room{filler, POLLOUT, 0};
   do {
@@ -57,6 +59,7 @@ void fillUntilStalled(int slave) {
     }
   } while (poll(&room, 1, 50) > 0);
   close(filler);
+  return true;
 }
 
 // On a terminal stalled from the start, a change whose enter never went out
@@ -64,7 +67,7 @@ void fillUntilStalled(int slave) {
 // undo only of what it was given.
 TEST(TerminalGuard, AChangeThatNeverWentOutIsNotUndone) {
   Pty pty;
-  ASSERT_NO_FATAL_FAILURE(fillUntilStalled(pty.slave));
+  ASSERT_TRUE(fillUntilStalled(pty.slave));
   TerminalGuard guard(pty.slave, pty.slave);
   guard.setMode("<a>", "</a>");
   guard.suspend();  // its wait for the stalled terminal ends, what it holds thrown away
@@ -100,10 +103,7 @@ TEST(TerminalGuard, OnlyModesThatReachedTheTerminalAreOwedAnUndo) {
         TerminalGuard guard(pty.slave, pty.slave);
         guard.setMode("<a>", "</a>");
         // The terminal reads nothing meanwhile: it takes no more.
-        const int filler = open(ttyname(pty.slave), O_WRONLY | O_NONBLOCK | O_NOCTTY);
-        const std::string block(4096, '.');
-        while (write(filler, block.data(), block.size()) > 0) {
-        }
+        if (!fillUntilStalled(pty.slave)) _exit(93);
         guard.setMode("<k>", "</k>");
         guard.suspend();
         if (write(suspended[1], &byte, 1) != 1 || read(drained[0], &byte, 1) != 1) _exit(91);

@@ -25,13 +25,6 @@ using testing::JobRun;
 
 constexpr std::string_view ctrlC = "\x03", ctrlBackslash = "\x1c", ctrlZ = "\x1a";
 
-std::string script(JobRun& job, const std::string& name, const std::string& body) {
-  const std::string path = job.session.tools.file(name);
-  std::ofstream(path) << "#!/bin/sh\n" << body;
-  std::filesystem::permissions(path, std::filesystem::perms::owner_all);
-  return path;
-}
-
 bool waitsForAKey(EmulatedTerminal& s) { return testing::shows(s, "Press a key to go back."); }
 
 enum class Target { picker, interpreter, player, pickerInItsMenu, playerAlone };
@@ -227,14 +220,19 @@ TEST(JobControl, AStopAndItsContinueLeaveTheJobAsItWas) {
 // the picker finds the terminal the shell's and stops again, and after fg
 // its modes are undone before they are made again: the keyboard mode is
 // pushed as often as popped when it ends.
-TEST(JobControl, ASigstopOfThePickerLeavesItsModesBalanced) {
-  JobRun job;
+// The picker in its menu, its question answered first (the shell would
+// read a late answer as a command), stopped by SIGSTOP.
+void sigstopThePickerInItsMenu(JobRun& job) {
   ASSERT_NO_FATAL_FAILURE(job.startPicker());
-  // Its question answered first: the shell would read a late answer as a command.
   ASSERT_TRUE(job.shell().says("\x1b[>1u"));
   job.shell().mark();
   ASSERT_EQ(kill(job.picker(), SIGSTOP), 0);
   ASSERT_EQ(job.shell().status(), 128 + SIGSTOP);
+}
+
+TEST(JobControl, ASigstopOfThePickerLeavesItsModesBalanced) {
+  JobRun job;
+  ASSERT_NO_FATAL_FAILURE(sigstopThePickerInItsMenu(job));
   ASSERT_EQ(kill(job.picker(), SIGCONT), 0);
   ASSERT_TRUE(job.pty().waitUntil([&](EmulatedTerminal&) {
     return testing::processState(job.picker()) == 'T' && job.pty().foregroundGroup() == job.pty().pid();
@@ -247,11 +245,7 @@ TEST(JobControl, ASigstopOfThePickerLeavesItsModesBalanced) {
 // shell's settings as they are but undoes the modes it left on.
 TEST(JobControl, ASigstoppedPickerEndedInTheBackgroundUndoesItsModes) {
   JobRun job;
-  ASSERT_NO_FATAL_FAILURE(job.startPicker());
-  ASSERT_TRUE(job.shell().says("\x1b[>1u"));
-  job.shell().mark();
-  ASSERT_EQ(kill(job.picker(), SIGSTOP), 0);
-  ASSERT_EQ(job.shell().status(), 128 + SIGSTOP);
+  ASSERT_NO_FATAL_FAILURE(sigstopThePickerInItsMenu(job));
   ASSERT_EQ(kill(job.picker(), SIGTERM), 0);
   ASSERT_EQ(kill(job.picker(), SIGCONT), 0);
   job.shell().type("\r");
@@ -306,7 +300,7 @@ TEST(JobControl, ACommandThatIgnoresStopsIsHaltedAndEndsWithTheRun) {
   for (const bool terminated : {false, true}) {
     SCOPED_TRACE(terminated ? "then SIGTERM" : "then fg");
     JobRun job;
-    const std::string comspec = script(job, "comspec", "trap '' TSTP\n'" + binDir + "/movirak-command' \"$@\"\n");
+    const std::string comspec = job.session.script("comspec", "trap '' TSTP\n'" + binDir + "/movirak-command' \"$@\"\n");
     // Its halt is what is tested, not the wait before it: a short one.
     job.shell().run("MOVIRAK_STOP_WAIT=100 COMSPEC='" + comspec + "' '" + binDir + "/movirak'");
     ASSERT_TRUE(job.pty().waitUntil(testing::menuShown)) << dump(job.screen());
@@ -338,7 +332,7 @@ TEST(JobControl, TheStopWaitsForACommandThatTakesItsTime) {
   // The interpreter in the background of a shell without job control, its
   // input the terminal, so that the trap runs while the shell waits.
   const std::string comspec =
-      script(job, "comspec",
+      job.session.script("comspec",
              "trap \"touch '" + asked + "'; while [ ! -e '" + go + "' ]; do sleep 0.01; done; trap - TSTP; kill -TSTP \\$\\$\" TSTP\n"
              "'" + binDir + "/movirak-command' \"$@\" 0<&0 &\nchild=$!\n"
              "while kill -0 $child 2>/dev/null; do wait $child; done\n");
@@ -398,7 +392,7 @@ TEST(JobControl, APickerEndedWithItsCommandPutsTheCommandsModesRight) {
 TEST(JobControl, WhatACommandStartedEndsWithItAndNothingElse) {
   JobRun job;
   const std::string started = job.session.tools.file("started");
-  const std::string comspec = script(job, "comspec",
+  const std::string comspec = job.session.script("comspec",
                                      "( trap '' TERM; while :; do sleep 1; done ) &\n"
                                      "echo $! >> '" + started + "'\n"
                                      "exec '" + binDir + "/movirak-command' \"$@\"\n");

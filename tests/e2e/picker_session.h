@@ -27,28 +27,30 @@ class PickerSession {
     for (const auto& name : names) animations.write(name, "");
   }
 
+  // A stand-in program among the tools: a shell script of that name and
+  // body; its path.
+  std::string script(const std::string& name, const std::string& body) const {
+    const std::string path = tools.file(name);
+    std::ofstream(path) << "#!/bin/sh\n" << body;
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    return path;
+  }
+  // The line a stand-in COMSPEC begins with: it logs the command line it got.
+  std::string logsItsCommand() const { return "printf '%s\\n' \"$2\" >> '" + logPath() + "'\n"; }
+
   // A COMSPEC that logs each command line it gets, optionally waits for a
   // line typed on the terminal, then hands a listing to the real interpreter;
   // every other command (the player) is only logged.
   std::string recordingComspec(bool waitForLine = false) const {
-    const std::string script = tools.file("comspec");
-    std::ofstream(script) << "#!/bin/sh\n"
-                          << "printf '%s\\n' \"$2\" >> '" << logPath() << "'\n"
-                          << (waitForLine ? "read line\n" : "")
-                          << "case \"$2\" in DIR*) exec '" << binDir << "/movirak-command' \"$@\";; esac\n";
-    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-    return script;
+    return script("comspec", logsItsCommand() + (waitForLine ? "read line\n" : "") + "case \"$2\" in DIR*) exec '" +
+                                 binDir + "/movirak-command' \"$@\";; esac\n");
   }
 
   // A COMSPEC that only writes listing into "~".
   std::string listingComspec(const std::string& listing) const {
     tools.write("listing", listing);
-    const std::string script = tools.file("comspec");
-    std::ofstream(script) << "#!/bin/sh\n"
-                          << "printf '%s\\n' \"$2\" >> '" << logPath() << "'\n"
-                          << "case \"$2\" in DIR*) cat '" << tools.file("listing") << "' > '~';; esac\n";
-    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-    return script;
+    return script("comspec",
+                  logsItsCommand() + "case \"$2\" in DIR*) cat '" + tools.file("listing") + "' > '~';; esac\n");
   }
 
   std::string logPath() const { return tools.file("log"); }

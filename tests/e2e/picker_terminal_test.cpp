@@ -426,12 +426,11 @@ TEST(PickerTerminal, ASmallWindowSaysTheSizeTheMenuNeedsAndKeysStillWork) {
 TEST(PickerTerminal, AnEscTypedWhileACommandRunsDoesNotEndTheMenu) {
   PickerSession session;
   session.addFiles({"ONE.FLI", "TWO.FLI"});
-  const std::string script = session.tools.file("comspec");
-  std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$2\" >> '" << session.logPath() << "'\n"
-                        << "case \"$2\" in DIR*) exec '" << testing::binDir << "/movirak-command' \"$@\";; esac\n"
-                        << "touch '" << session.tools.file("playing") << "'\n"
-                        << "while [ ! -e '" << session.tools.file("go") << "' ]; do sleep 0.01; done\n";
-  fs::permissions(script, fs::perms::owner_all);
+  const std::string script =
+      session.script("comspec", session.logsItsCommand() + "case \"$2\" in DIR*) exec '" + testing::binDir +
+                                    "/movirak-command' \"$@\";; esac\n"
+                                    "touch '" + session.tools.file("playing") + "'\n"
+                                    "while [ ! -e '" + session.tools.file("go") + "' ]; do sleep 0.01; done\n");
   PtyProcess& p = session.startWith(script);
   ASSERT_TRUE(p.waitUntil(menuShown)) << dump(p.screen());
   p.send("\r");
@@ -485,12 +484,11 @@ TEST(PickerTerminal, AFolderNamedIsShownAsIfStartedThere) {
 TEST(PickerTerminal, KeysTypedBeforeTheFirstScreenAreKept) {
   PickerSession session;
   session.addFiles({"ONE.FLI", "TWO.FLI"});
-  const std::string script = session.tools.file("comspec");
-  std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$2\" >> '" << session.logPath() << "'\n"
-                        << "case \"$2\" in DIR*) touch '" << session.tools.file("listing") << "'\n"
-                        << "  while [ ! -e '" << session.tools.file("go") << "' ]; do sleep 0.01; done\n"
-                        << "  exec '" << testing::binDir << "/movirak-command' \"$@\";; esac\n";
-  fs::permissions(script, fs::perms::owner_all);
+  const std::string script =
+      session.script("comspec", session.logsItsCommand() + "case \"$2\" in DIR*) touch '" +
+                                    session.tools.file("listing") + "'\n"
+                                    "  while [ ! -e '" + session.tools.file("go") + "' ]; do sleep 0.01; done\n"
+                                    "  exec '" + testing::binDir + "/movirak-command' \"$@\";; esac\n");
   PtyProcess& p = session.startWith(script);
   ASSERT_TRUE(p.waitUntil([&](EmulatedTerminal&) { return fs::exists(session.tools.path() / "listing"); }));
   p.send("\x1b[C\r");
@@ -507,9 +505,7 @@ TEST(PickerTerminal, KeysTypedBeforeTheFirstScreenAreKept) {
 TEST(PickerTerminal, ACtrlCTypedDuringTheListingIsSaidToHaveInterruptedIt) {
   PickerSession session;
   session.addFiles({"ONE.FLI"});
-  const std::string script = session.tools.file("comspec");
-  std::ofstream(script) << "#!/bin/sh\ntouch '" << session.tools.file("listing") << "'\nexec sleep 60\n";
-  fs::permissions(script, fs::perms::owner_all);
+  const std::string script = session.script("comspec", "touch '" + session.tools.file("listing") + "'\nexec sleep 60\n");
   PtyProcess& p = session.startWith(script);
   ASSERT_TRUE(p.waitUntil([&](EmulatedTerminal&) { return fs::exists(session.tools.path() / "listing"); }));
   p.send("\x03");
