@@ -34,7 +34,7 @@ int openWithoutBlocking(int fd) {
 // once it is half the queue or more, so that no byte is moved twice over.
 constexpr std::size_t sentKept = 1 << 16;
 
-// Settings changed with SIGTTOU held take effect even where the terminal
+// Settings put back with SIGTTOU held take effect even where the terminal
 // was handed to another group a moment before, rather than stopping the
 // process halfway through a hand-over.
 int setSettings(int fd, int when, const termios& settings) {
@@ -68,7 +68,9 @@ bool Terminal::enterRawMode(SignalKeys keys, bool dropTypedKeys) {
   raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  if (setSettings(inputFd_, dropTypedKeys ? TCSAFLUSH : TCSANOW, raw) != 0) return false;
+  // Not held back: from the background the kernel refuses them with
+  // SIGTTOU, the one look at who has the terminal that no shell can race.
+  if (tcsetattr(inputFd_, dropTypedKeys ? TCSAFLUSH : TCSANOW, &raw) != 0) return false;
   // As the terminal keeps them, for stillRaw() to compare.
   if (tcgetattr(inputFd_, &raw_settings_) != 0) raw_settings_ = raw;
   raw_ = true;

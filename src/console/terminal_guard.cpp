@@ -34,8 +34,14 @@ void TerminalGuard::apply(Change& change, bool again) {
   if (change.rawMode) {
     // Keys typed ahead of the program are its own; those typed while
     // another had the terminal were that one's.
-    if (!terminal_.enterRawMode(change.keys, again)) {
-      throw std::runtime_error("cannot set the terminal's mode: " + errorText(errno));
+    while (!terminal_.enterRawMode(change.keys, again)) {
+      // Refused from the background (started with &, or the shell took the
+      // terminal after the last look): stopped until it is ours, then again.
+      if (errno != EINTR || !watchingSignals_) {
+        throw std::runtime_error("cannot set the terminal's mode: " + errorText(errno));
+      }
+      if (!terminal_.isOurs()) stopUntilOurs(SIGTTOU);
+      if (signal_bridge::peekTermination() != 0) return;
     }
   } else {
     terminal_.write(change.enter);
@@ -103,9 +109,17 @@ void TerminalGuard::suspend(bool dropTypedKeys) {
 
 void TerminalGuard::resume(bool dropTypedKeys) {
   if (!suspended_) return;
+  // The settings first: nothing is written while the terminal may still be
+  // the shell's, and asked to end meanwhile, nothing at all.
+  for (Change& change : changes_) {
+    if (change.rawMode) apply(change, dropTypedKeys);
+  }
+  if (signal_bridge::peekTermination() != 0) return;
   suspended_ = false;
   undoWhatIsOwed();
-  for (Change& change : changes_) apply(change, dropTypedKeys);
+  for (Change& change : changes_) {
+    if (!change.rawMode) apply(change, dropTypedKeys);
+  }
 }
 
 bool TerminalGuard::undoWhatIsOwed() {

@@ -293,6 +293,37 @@ TEST(JobControl, AContinueOfThePickerAloneLeavesTheRunForFg) {
   }
 }
 
+// Started in the background, each program stops at its first touch of the
+// terminal, before it sets or draws anything there: the kernel's refusal is
+// the one look at who has the terminal that the shell cannot overtake
+// (found by the explorer, where the shell took the terminal back between a
+// continued picker's look and its settings). fg then takes it over.
+TEST(JobControl, StartedInTheBackgroundAProgramTouchesNothingBeforeFg) {
+  for (const bool player : {false, true}) {
+    SCOPED_TRACE(player ? "the player" : "the picker");
+    JobRun job;
+    job.shell().run("set -b");
+    ASSERT_TRUE(job.shell().status().has_value());
+    job.shell().run("'" + binDir + (player ? "/quickfli' CYCLE.FLI &" : "/movirak' &"));
+    ASSERT_TRUE(job.shell().says("Stopped")) << dump(job.screen());
+    job.run = job.shell().jobProcesses();
+    ASSERT_EQ(job.run.size(), 1u);
+    EXPECT_EQ(job.shell().said().find('\x1b'), std::string::npos) << "drawn from the background";
+    job.expectHandedBack();
+    if (player) {
+      ASSERT_NO_FATAL_FAILURE(job.fgToPlaying());
+      job.shell().mark();
+      job.pty().send("q");
+      EXPECT_EQ(job.shell().status(), 0);
+      job.expectNothingLeft();
+      job.expectHandedBack();
+    } else {
+      ASSERT_NO_FATAL_FAILURE(job.fgToMenu());
+      job.endWithEsc();
+    }
+  }
+}
+
 // A COMSPEC that ignores stops and does not exec is halted once the picker's
 // wait for it is up; a SIGTERM during that wait ends the run, and the stopped
 // player, continued to end, draws nothing over the shell.

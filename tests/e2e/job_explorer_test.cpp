@@ -131,7 +131,10 @@ void bringBackAndEnd(JobRun& job) {
       job.pty().waitUntil([&](EmulatedTerminal&) { return testing::processEnded(picker); });
     }
   }
-  ASSERT_TRUE(testing::processEnded(picker)) << testing::dump(job.screen());
+  ASSERT_TRUE(testing::processEnded(picker)) << "the foreground " << job.pty().foregroundGroup() << ","
+                                              << processes(job) << "\n"
+                                              << ::testing::PrintToString(job.shell().outputFrom(0)) << "\n"
+                                              << testing::dump(job.screen());
   // A prompt, at which the shell collects the job at the latest.
   job.pty().send("\x15\r");
   job.expectNothingLeft();
