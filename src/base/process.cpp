@@ -1,7 +1,8 @@
 #include "base/process.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,71 +14,94 @@ namespace movirak {
 
 namespace {
 
-// posix_spawn's attribute and file-action objects, destroyed on every way out.
-struct SpawnSetup {
-  posix_spawnattr_t attributes;
-  posix_spawn_file_actions_t actions;
+// Signals we ignore or catch must reach the child at their defaults.
+constexpr int defaultedSignals[] = {SIGINT,  SIGQUIT, SIGPIPE, SIGTERM,   SIGHUP,  SIGWINCH, SIGTSTP, SIGCONT, SIGTTIN,
+                                    SIGTTOU, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,  SIGXFSZ, SIGCHLD};
+
+// The child's side, between fork and exec: only calls a signal handler may make.
+[[noreturn]] void becomeProgram(const char* program, char* const* argv, const SpawnOptions& options, int report,
+                                const sigset_t& none) {
+  if (options.ownGroup) {
+    setpgid(0, 0);
+    // Still with every signal held, so SIGTTOU cannot stop it.
+    if (options.foregroundOf >= 0) tcsetpgrp(options.foregroundOf, getpid());
+  }
   int error = 0;
-
-  SpawnSetup() {
-    error = posix_spawnattr_init(&attributes);
-    if (error == 0 && (error = posix_spawn_file_actions_init(&actions)) != 0) posix_spawnattr_destroy(&attributes);
-    ready = error == 0;
+  if (options.inputFd >= 0 && dup2(options.inputFd, STDIN_FILENO) < 0) error = errno;
+  if (error == 0 && options.outputFd >= 0 && dup2(options.outputFd, STDOUT_FILENO) < 0) error = errno;
+  if (error == 0) {
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    for (const int signal : defaultedSignals) sigaction(signal, &byDefault, nullptr);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    execve(program, argv, environ);
+    error = errno;
   }
-  ~SpawnSetup() {
-    if (!ready) return;
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-  }
-  SpawnSetup(const SpawnSetup&) = delete;
-  SpawnSetup& operator=(const SpawnSetup&) = delete;
+  // Nobody may be reading by now (it stopped before its exec): the write fails quietly then.
+  sigset_t pipeSignal;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  sigprocmask(SIG_BLOCK, &pipeSignal, nullptr);
+  [[maybe_unused]] const ssize_t ignored = write(report, &error, sizeof error);
+  _exit(127);
+}
 
-  void check(int result) {
-    if (error == 0) error = result;
-  }
-
-  bool ready = false;
-};
+// Whether the child has stopped, its news left for the caller's wait.
+bool stoppedBeforeExec(pid_t child) {
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(child), &info, WSTOPPED | WNOHANG | WNOWAIT) == 0 && info.si_pid == child;
+}
 
 }  // namespace
 
 int spawnProcess(const std::string& program, const std::vector<std::string>& argv, const SpawnOptions& options,
                  pid_t& child) {
-  SpawnSetup setup;
-  if (setup.error != 0) return setup.error;
-  // Signals we ignore or catch must reach the child at their defaults.
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  for (int signal : {SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGCONT, SIGTTIN, SIGTTOU, SIGUSR1,
-                     SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGCHLD}) {
-    sigaddset(&defaults, signal);
-  }
-  sigset_t none;
-  sigemptyset(&none);
-  setup.check(posix_spawnattr_setsigdefault(&setup.attributes, &defaults));
-  setup.check(posix_spawnattr_setsigmask(&setup.attributes, &none));
-  short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
-  if (options.ownGroup) {
-    flags |= POSIX_SPAWN_SETPGROUP;
-    setup.check(posix_spawnattr_setpgroup(&setup.attributes, 0));
-    // Done in the child with every signal held, so SIGTTOU cannot stop it.
-    if (options.foregroundOf >= 0) {
-      setup.check(posix_spawn_file_actions_addtcsetpgrp_np(&setup.actions, options.foregroundOf));
-    }
-  }
-  setup.check(posix_spawnattr_setflags(&setup.attributes, flags));
-  if (options.inputFd >= 0) {
-    setup.check(posix_spawn_file_actions_adddup2(&setup.actions, options.inputFd, STDIN_FILENO));
-  }
-  if (options.outputFd >= 0) {
-    setup.check(posix_spawn_file_actions_adddup2(&setup.actions, options.outputFd, STDOUT_FILENO));
-  }
-  if (setup.error != 0) return setup.error;
   std::vector<std::string> words = argv;
   std::vector<char*> pointers;
   for (std::string& word : words) pointers.push_back(word.data());
   pointers.push_back(nullptr);
-  return posix_spawn(&child, program.c_str(), &setup.actions, &setup.attributes, pointers.data(), environ);
+  // The exec's failure comes back through a pipe that the exec closes.
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return errno;
+  sigset_t all, previous, none;
+  sigfillset(&all);
+  sigemptyset(&none);
+  // Held until the child has set every signal to its default: no handler
+  // of ours runs in it. A fork, not posix_spawn's vfork: a child stopped
+  // before its exec (Ctrl-Z typed as it starts) must not hold this process
+  // up with it, out of reach of every signal.
+  sigprocmask(SIG_SETMASK, &all, &previous);
+  child = fork();
+  if (child == 0) becomeProgram(program.c_str(), pointers.data(), options, report[1], none);
+  const int forkError = child < 0 ? errno : 0;
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  close(report[1]);
+  if (forkError != 0) {
+    close(report[0]);
+    return forkError;
+  }
+  // As a shell does, in both: whichever runs first, the group is there.
+  if (options.ownGroup) setpgid(child, child);
+  int error = 0;
+  while (true) {
+    pollfd fd{report[0], POLLIN, 0};
+    // Looked at again now and then: a child stopped before its exec is the
+    // caller's to follow, and execs once continued.
+    const int ready = poll(&fd, 1, 20);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0) {
+      if (stoppedBeforeExec(child)) break;
+      continue;
+    }
+    const ssize_t got = read(report[0], &error, sizeof error);
+    if (got < 0 && errno == EINTR) continue;
+    if (got != sizeof error) error = 0;
+    break;
+  }
+  close(report[0]);
+  if (error != 0) waitForProcess(child);
+  return error;
 }
 
 int waitForProcess(pid_t child) {

@@ -2,17 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdlib>
+#include <cstring>
 
 #include "quickfli/terminal_palette.h"
 
 namespace movirak::quickfli {
 
 namespace {
-
-// The seven ways to split four quadrants in two, each with the top-left
-// quadrant in the first part, besides leaving them whole (15).
-constexpr std::array<std::uint8_t, 7> splits = {1, 3, 5, 7, 9, 11, 13};
 
 // Source cells [start, end) for each of count parts of size, never empty.
 void divide(int size, int count, std::vector<int>& start, std::vector<int>& end) {
@@ -35,7 +33,7 @@ void BlockRenderer::place(int columns, int rows) {
   rows_ = std::max(rows, 1);
   width_ = height_ = 0;
   cells_.assign(static_cast<std::size_t>(columns_ * rows_), BlockCell{});
-  changed_.assign(cells_.size(), true);
+  changed_.assign(cells_.size(), false);
   // No quadrant is ever negative: every cell is worked out the first time.
   previous_.assign(cells_.size(), std::array<ChannelSums, 4>{ChannelSums{-1, -1, -1}, {}, {}, {}});
 }
@@ -67,50 +65,58 @@ BlockCell BlockRenderer::splitCell(const std::array<ChannelSums, 4>& q, int thre
   // The split that leaves the least squared error around the two means is
   // the one whose parts' sums weigh most, |S1|^2/n1 + |S2|^2/n2; times 12 it
   // is a whole number for every n. Sums stay below 1021, so 32 bits hold it.
+  // Each split is weighed in registers, the best kept without a branch.
   const int tr = q[0].r + q[1].r + q[2].r + q[3].r;
   const int tg = q[0].g + q[1].g + q[2].g + q[3].g;
   const int tb = q[0].b + q[1].b + q[2].b + q[3].b;
   int best = 3 * (tr * tr + tg * tg + tb * tb);
-  int bestSplit = -1;
-  const auto plus = [](const ChannelSums& a, const ChannelSums& b) { return ChannelSums{a.r + b.r, a.g + b.g, a.b + b.b}; };
-  // The parts that hold the top-left quadrant, in the order of splits.
-  const ChannelSums topHalf = plus(q[0], q[1]), leftHalf = plus(q[0], q[2]);
-  const std::array<ChannelSums, 7> parts = {q[0],           topHalf,           leftHalf, plus(topHalf, q[2]),
-                                       plus(q[0], q[3]), plus(topHalf, q[3]), plus(leftHalf, q[3])};
-  constexpr std::array<int, 7> sizes = {1, 2, 2, 3, 2, 3, 3};
-  constexpr std::array<int, 4> scale = {0, 12, 6, 4};  // 12 / n
+  unsigned bestMask = 15;
+  // A part of n quadrants (the top-left one among them) with sums r, g, b.
+  const auto weigh = [&](unsigned mask, int n, int r, int g, int b) {
+    constexpr std::array<int, 4> twelfths = {0, 12, 6, 4};  // 12 / n
+    const int outR = tr - r, outG = tg - g, outB = tb - b;
+    const int score = twelfths[static_cast<std::size_t>(n)] * (r * r + g * g + b * b) +
+                      twelfths[static_cast<std::size_t>(4 - n)] * (outR * outR + outG * outG + outB * outB);
+    const bool better = score > best;
+    best = better ? score : best;
+    bestMask = better ? mask : bestMask;
+  };
+  const ChannelSums top{q[0].r + q[1].r, q[0].g + q[1].g, q[0].b + q[1].b};
   // In half blocks only the split into the top and the bottom half is tried.
-  constexpr std::size_t topHalfSplit = 1;
-  const std::size_t first = halves_ ? topHalfSplit : 0, end = halves_ ? topHalfSplit + 1 : parts.size();
-  for (std::size_t i = first; i < end; ++i) {
-    const ChannelSums& in = parts[i];
-    const int n = sizes[i];
-    const int outR = tr - in.r, outG = tg - in.g, outB = tb - in.b;
-    const int score = scale[static_cast<std::size_t>(n)] * (in.r * in.r + in.g * in.g + in.b * in.b) +
-                      scale[static_cast<std::size_t>(4 - n)] * (outR * outR + outG * outG + outB * outB);
-    if (score > best) {
-      best = score;
-      bestSplit = static_cast<int>(i);
-    }
+  if (halves_) {
+    weigh(3, 2, top.r, top.g, top.b);
+  } else {
+    const ChannelSums left{q[0].r + q[2].r, q[0].g + q[2].g, q[0].b + q[2].b};
+    weigh(1, 1, q[0].r, q[0].g, q[0].b);
+    weigh(3, 2, top.r, top.g, top.b);
+    weigh(5, 2, left.r, left.g, left.b);
+    weigh(7, 3, top.r + q[2].r, top.g + q[2].g, top.b + q[2].b);
+    weigh(9, 2, q[0].r + q[3].r, q[0].g + q[3].g, q[0].b + q[3].b);
+    weigh(11, 3, top.r + q[3].r, top.g + q[3].g, top.b + q[3].b);
+    weigh(13, 3, left.r + q[3].r, left.g + q[3].g, left.b + q[3].b);
   }
-  // Rounded means; the count is 1 to 4, so each division is a constant one.
+  // Rounded means, each division by 1 to 4 a multiplication by a 16-bit
+  // reciprocal: exact for sums this small.
   const auto mean = [](int sum, int count) {
-    switch (count) {
-      case 1: return sum;
-      case 2: return (sum + 1) / 2;
-      case 3: return (sum + 1) / 3;
-      default: return (sum + 2) / 4;
-    }
+    constexpr std::array<int, 5> half = {0, 0, 1, 1, 2};
+    constexpr std::array<int, 5> reciprocal = {0, 65536, 32768, 21846, 16384};
+    return ((sum + half[static_cast<std::size_t>(count)]) * reciprocal[static_cast<std::size_t>(count)]) >> 16;
   };
   BlockCell cell;
-  if (bestSplit < 0) {
+  if (bestMask == 15) {
     cell.first = cell.second = colourOf(mean(tr, 4), mean(tg, 4), mean(tb, 4), threshold);
     return cell;
   }
-  const auto split = static_cast<std::size_t>(bestSplit);
-  const ChannelSums& in = parts[split];
-  const int n = sizes[split];
-  cell.mask = splits[split];
+  // The part's sums from its mask, without a branch.
+  ChannelSums in{};
+  for (unsigned i = 0; i < 4; ++i) {
+    const int take = static_cast<int>((bestMask >> i) & 1);
+    in.r += take * q[i].r;
+    in.g += take * q[i].g;
+    in.b += take * q[i].b;
+  }
+  const int n = std::popcount(bestMask);
+  cell.mask = static_cast<std::uint8_t>(bestMask);
   cell.first = colourOf(mean(in.r, n), mean(in.g, n), mean(in.b, n), threshold);
   cell.second = colourOf(mean(tr - in.r, 4 - n), mean(tg - in.g, 4 - n), mean(tb - in.b, 4 - n), threshold);
   // Two colours the terminal shows alike make one.
@@ -118,8 +124,8 @@ BlockCell BlockRenderer::splitCell(const std::array<ChannelSums, 4>& q, int thre
   return cell;
 }
 
-void BlockRenderer::fitTo(int width, int height) {
-  if (width == width_ && height == height_) return;
+bool BlockRenderer::fitTo(int width, int height) {
+  if (width == width_ && height == height_) return false;
   width_ = width;
   height_ = height;
   divide(width, 2 * columns_, columnStart_, columnEnd_);
@@ -127,6 +133,61 @@ void BlockRenderer::fitTo(int width, int height) {
   columnSums_.assign(static_cast<std::size_t>(width) * 3, 0);
   packedSums_.assign(static_cast<std::size_t>(width), 0);
   quadrants_.assign(static_cast<std::size_t>(4 * columns_ * rows_) * 3, 0);
+  pixelSpans_.assign(static_cast<std::size_t>(height), {});
+  quadrantSpans_.assign(static_cast<std::size_t>(2 * rows_), {});
+  touchedSpans_.assign(static_cast<std::size_t>(rows_), {});
+  changedSpans_.assign(static_cast<std::size_t>(rows_), {});
+  return true;
+}
+
+void BlockRenderer::findChanges(const fli::Picture& picture, bool everything) {
+  const std::size_t pixelBytes = fli::bytesPerPixel(picture.format);
+  const std::size_t rowBytes = std::size_t{picture.width} * pixelBytes;
+  const bool indexed = picture.format == fli::PixelFormat::indexed;
+  // A new palette changes every pixel that shows it.
+  everything = everything || picture.format != lastFormat_ || lastPixels_.size() != picture.pixels.size() ||
+               (indexed && picture.palette != lastPalette_);
+  for (int y = 0; y < picture.height; ++y) {
+    const std::uint8_t* now = picture.pixels.data() + static_cast<std::size_t>(y) * rowBytes;
+    CellSpan& span = pixelSpans_[static_cast<std::size_t>(y)];
+    if (everything) {
+      span = {0, picture.width};
+      continue;
+    }
+    std::uint8_t* last = lastPixels_.data() + static_cast<std::size_t>(y) * rowBytes;
+    if (std::memcmp(now, last, rowBytes) == 0) {
+      span = {};
+      continue;
+    }
+    std::size_t first = 0, end = rowBytes;
+    while (now[first] == last[first]) ++first;
+    while (now[end - 1] == last[end - 1]) --end;
+    span = {static_cast<int>(first / pixelBytes), static_cast<int>((end - 1) / pixelBytes + 1)};
+    std::memcpy(last, now, rowBytes);
+  }
+  if (everything) {
+    lastPixels_ = picture.pixels;
+    lastPalette_ = picture.palette;
+    lastFormat_ = picture.format;
+  }
+  // A quadrant changed where any pixel under it did.
+  for (int qy = 0; qy < 2 * rows_; ++qy) {
+    int from = picture.width, to = 0;
+    for (int y = rowStart_[static_cast<std::size_t>(qy)]; y < rowEnd_[static_cast<std::size_t>(qy)]; ++y) {
+      const CellSpan& pixels = pixelSpans_[static_cast<std::size_t>(y)];
+      if (pixels.empty()) continue;
+      from = std::min(from, pixels.from);
+      to = std::max(to, pixels.to);
+    }
+    CellSpan& quadrants = quadrantSpans_[static_cast<std::size_t>(qy)];
+    if (from >= to) {
+      quadrants = {};
+      continue;
+    }
+    // The first quadrant column that ends past from, up to the first that starts at to or later.
+    quadrants.from = static_cast<int>(std::upper_bound(columnEnd_.begin(), columnEnd_.end(), from) - columnEnd_.begin());
+    quadrants.to = static_cast<int>(std::lower_bound(columnStart_.begin(), columnStart_.end(), to) - columnStart_.begin());
+  }
 }
 
 std::int32_t BlockRenderer::colourOf(int r, int g, int b, int threshold) const {
@@ -143,7 +204,7 @@ std::int32_t BlockRenderer::colourOf(int r, int g, int b, int threshold) const {
 
 const std::vector<BlockCell>& BlockRenderer::render(const fli::Picture& picture) {
   if (picture.width == 0 || picture.height == 0) return cells_;
-  fitTo(picture.width, picture.height);
+  findChanges(picture, fitTo(picture.width, picture.height));
   averageQuadrants(picture);
   updateCells();
   return cells_;
@@ -165,22 +226,26 @@ void BlockRenderer::averageQuadrants(const fli::Picture& picture) {
   constexpr int rowsPerLane = 8192;
   constexpr std::uint64_t lane = (1u << 21) - 1;
   for (int qy = 0; qy < 2 * rows_; ++qy) {
-    // Sum the quadrant row's pixels column by column, then the columns under each quadrant.
-    std::fill(columnSums_.begin(), columnSums_.end(), 0);
+    const CellSpan changed = quadrantSpans_[static_cast<std::size_t>(qy)];
+    if (changed.empty()) continue;
+    // Sum the changed quadrants' pixels column by column, then the columns under each quadrant.
+    const int xFrom = columnStart_[static_cast<std::size_t>(changed.from)];
+    const int xTo = columnEnd_[static_cast<std::size_t>(changed.to - 1)];
+    std::fill(columnSums_.begin() + xFrom * 3, columnSums_.begin() + xTo * 3, 0);
     const int y0 = rowStart_[static_cast<std::size_t>(qy)], y1 = rowEnd_[static_cast<std::size_t>(qy)];
     for (int from = y0; from < y1; from += rowsPerLane) {
-      std::fill(packedSums_.begin(), packedSums_.end(), 0);
+      std::fill(packedSums_.begin() + xFrom, packedSums_.begin() + xTo, 0);
       for (int y = from; y < std::min(y1, from + rowsPerLane); ++y) {
         const std::size_t start = static_cast<std::size_t>(y) * picture.width;
         std::uint64_t* sum = packedSums_.data();
         if (indexed) {
           const std::uint8_t* line = picture.pixels.data() + start;
-          for (int x = 0; x < picture.width; ++x) sum[x] += packed[line[x]];
+          for (int x = xFrom; x < xTo; ++x) sum[x] += packed[line[x]];
         } else {
-          for (int x = 0; x < picture.width; ++x) sum[x] += pack(fli::colourAt(picture, start + static_cast<std::size_t>(x)));
+          for (int x = xFrom; x < xTo; ++x) sum[x] += pack(fli::colourAt(picture, start + static_cast<std::size_t>(x)));
         }
       }
-      for (int x = 0; x < picture.width; ++x) {
+      for (int x = xFrom; x < xTo; ++x) {
         const std::uint64_t sum = packedSums_[static_cast<std::size_t>(x)];
         std::uint32_t* wide = columnSums_.data() + static_cast<std::size_t>(x) * 3;
         wide[0] += static_cast<std::uint32_t>(sum & lane);
@@ -188,7 +253,7 @@ void BlockRenderer::averageQuadrants(const fli::Picture& picture) {
         wide[2] += static_cast<std::uint32_t>(sum >> 42);
       }
     }
-    for (int qx = 0; qx < quadrantColumns; ++qx) {
+    for (int qx = changed.from; qx < changed.to; ++qx) {
       const int x0 = columnStart_[static_cast<std::size_t>(qx)], x1 = columnEnd_[static_cast<std::size_t>(qx)];
       std::uint64_t r = 0, g = 0, b = 0;
       for (int x = x0; x < x1; ++x) {
@@ -216,8 +281,17 @@ void BlockRenderer::averageQuadrants(const fli::Picture& picture) {
 
 void BlockRenderer::updateCells() {
   const int quadrantColumns = 2 * columns_;
+  // The cells over changed quadrants are compared with what they were.
   for (int cy = 0; cy < rows_; ++cy) {
-    for (int cx = 0; cx < columns_; ++cx) {
+    const CellSpan top = quadrantSpans_[static_cast<std::size_t>(2 * cy)];
+    const CellSpan bottom = quadrantSpans_[static_cast<std::size_t>(2 * cy + 1)];
+    CellSpan& touched = touchedSpans_[static_cast<std::size_t>(cy)];
+    touched = {};
+    if (top.empty() && bottom.empty()) continue;
+    const int from = std::min(top.empty() ? quadrantColumns : top.from, bottom.empty() ? quadrantColumns : bottom.from);
+    const int to = std::max(top.to, bottom.to);
+    touched = {from / 2, (to + 1) / 2};
+    for (int cx = touched.from; cx < touched.to; ++cx) {
       // The quadrants in mask order: top left, top right, bottom left, bottom right.
       std::array<ChannelSums, 4> q;
       for (int i = 0; i < 4; ++i) {
@@ -233,17 +307,36 @@ void BlockRenderer::updateCells() {
   // A cell whose quadrants did not change keeps its symbol, unless a
   // neighbour changed: whether a cell is dithered depends on them.
   const bool dithers = depth_ != ColourDepth::truecolor;
+  const int reach = dithers ? 1 : 0;
   for (int cy = 0; cy < rows_; ++cy) {
-    for (int cx = 0; cx < columns_; ++cx) {
+    CellSpan& redone = changedSpans_[static_cast<std::size_t>(cy)];
+    redone = {columns_, 0};
+    for (int y = std::max(cy - reach, 0); y <= std::min(cy + reach, rows_ - 1); ++y) {
+      const CellSpan& touched = touchedSpans_[static_cast<std::size_t>(y)];
+      if (touched.empty()) continue;
+      redone.from = std::min(redone.from, std::max(touched.from - reach, 0));
+      redone.to = std::max(redone.to, std::min(touched.to + reach, columns_));
+    }
+    if (redone.empty()) {
+      redone = {};
+      continue;
+    }
+    for (int cx = redone.from; cx < redone.to; ++cx) {
       const std::size_t at = static_cast<std::size_t>(cy * columns_ + cx);
       bool redo = changed_[at];
-      for (int y = std::max(cy - 1, 0); dithers && !redo && y <= std::min(cy + 1, rows_ - 1); ++y) {
-        for (int x = std::max(cx - 1, 0); !redo && x <= std::min(cx + 1, columns_ - 1); ++x) {
+      for (int y = std::max(cy - reach, 0); !redo && y <= std::min(cy + reach, rows_ - 1); ++y) {
+        for (int x = std::max(cx - reach, 0); !redo && x <= std::min(cx + reach, columns_ - 1); ++x) {
           redo = changed_[static_cast<std::size_t>(y * columns_ + x)];
         }
       }
       if (redo) cells_[at] = splitCell(previous_[at], dithers ? thresholdAt(cx, cy) : 0);
     }
+  }
+  // Each flag is this render's alone.
+  for (int cy = 0; cy < rows_; ++cy) {
+    const CellSpan& touched = touchedSpans_[static_cast<std::size_t>(cy)];
+    const auto row = changed_.begin() + cy * columns_;
+    std::fill(row + touched.from, row + std::max(touched.from, touched.to), false);
   }
 }
 

@@ -32,9 +32,21 @@ class BlockRenderer {
   // glyph nearly every font has; the quadrants' are rarer.
   explicit BlockRenderer(ColourDepth depth, bool halves = false) : depth_(depth), halves_(halves) {}
 
+  // The cells of a row, [from, to), that may differ from the last render's.
+  struct CellSpan {
+    int from = 0, to = 0;
+    bool empty() const { return from >= to; }
+  };
+
   // The size of the drawing in cells.
   void place(int columns, int rows);
+  // Works only where the picture differs from the last one rendered: the
+  // quadrants under changed pixels, and the cells they (and, when
+  // dithering, their neighbours) belong to.
   const std::vector<BlockCell>& render(const fli::Picture& picture);
+  // Per row of cells, those the last render may have changed; outside them
+  // every cell is as the render before left it.
+  const std::vector<CellSpan>& changedSpans() const { return changedSpans_; }
 
  private:
   // One quadrant's mean colour, or the sum of several: wider than a colour.
@@ -42,8 +54,13 @@ class BlockRenderer {
     int r = 0, g = 0, b = 0;
     friend bool operator==(const ChannelSums&, const ChannelSums&) = default;
   };
-  void fitTo(int width, int height);
-  // The mean colour of the pixels under each quadrant, into quadrants_.
+  // False when the size is the one fitted already.
+  bool fitTo(int width, int height);
+  // The quadrant columns of each quadrant row whose pixels differ from the
+  // last picture's (all, after a new size or palette), into quadrantSpans_;
+  // the picture is kept for the next comparison.
+  void findChanges(const fli::Picture& picture, bool everything);
+  // The mean colour of the pixels under each changed quadrant, into quadrants_.
   void averageQuadrants(const fli::Picture& picture);
   // Each cell whose quadrants, or whose neighbours', changed, split anew.
   void updateCells();
@@ -64,6 +81,14 @@ class BlockRenderer {
   std::vector<std::uint32_t> columnSums_;  // per source column, r g b, for one quadrant row
   std::vector<std::uint64_t> packedSums_;  // the same in lanes, for up to 8192 rows
   std::vector<std::uint32_t> quadrants_;   // per quadrant, averaged r g b
+  // The last picture rendered, to find what the next one changes.
+  std::vector<std::uint8_t> lastPixels_;
+  fli::Palette lastPalette_{};
+  fli::PixelFormat lastFormat_ = fli::PixelFormat::indexed;
+  std::vector<CellSpan> pixelSpans_;     // per picture row, the pixels changed
+  std::vector<CellSpan> quadrantSpans_;  // per quadrant row, the quadrants changed
+  std::vector<CellSpan> touchedSpans_;   // per cell row, the cells whose quadrants changed
+  std::vector<CellSpan> changedSpans_;
   std::vector<std::array<ChannelSums, 4>> previous_;  // each cell's quadrants last time
   std::vector<bool> changed_;                        // whose quadrants this picture changed
   std::vector<BlockCell> cells_;

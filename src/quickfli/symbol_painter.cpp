@@ -59,6 +59,7 @@ void SymbolPainter::place(int columns, int rows, int left, int top) {
   top_ = top;
   shown_.assign(static_cast<std::size_t>(columns * rows), BlockCell{});
   known_.assign(shown_.size(), false);
+  allKnown_ = false;
   pen_ = Pen{};
 }
 
@@ -126,14 +127,18 @@ char* SymbolPainter::putCell(char* p, const BlockCell& drawn) {
   return putText(p, quadrantGlyphs[way.mask]);
 }
 
-std::string_view SymbolPainter::paint(const std::vector<BlockCell>& cells) {
+std::string_view SymbolPainter::paint(const std::vector<BlockCell>& cells,
+                                     const std::vector<BlockRenderer::CellSpan>* changed) {
   // Kept from frame to frame, so that it is neither allocated nor cleared again.
   scratch_.resize(std::min(cells.size(), shown_.size()) * longestCell);
   char* const begin = scratch_.data();
   char* p = begin;
   int cursorRow = 0, cursorColumn = 0;
+  const bool onlyChanged = allKnown_ && changed && changed->size() >= static_cast<std::size_t>(rows_);
   for (int y = 0; y < rows_; ++y) {
-    for (int x = 0; x < columns_; ++x) {
+    const BlockRenderer::CellSpan span = onlyChanged ? (*changed)[static_cast<std::size_t>(y)]
+                                                     : BlockRenderer::CellSpan{0, columns_};
+    for (int x = span.from; x < std::min(span.to, columns_); ++x) {
       const std::size_t at = static_cast<std::size_t>(y * columns_ + x);
       if (at >= cells.size()) break;
       if (known_[at] && shown_[at] == cells[at]) continue;
@@ -159,6 +164,7 @@ std::string_view SymbolPainter::paint(const std::vector<BlockCell>& cells) {
       cursorColumn = column + 1;
     }
   }
+  allKnown_ = allKnown_ || cells.size() >= shown_.size();
   return {begin, static_cast<std::size_t>(p - begin)};
 }
 

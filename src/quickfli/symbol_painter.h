@@ -22,7 +22,10 @@ class SymbolPainter {
 
   // The picture's size and its top-left cell (1-based); forgets what was shown.
   void place(int columns, int rows, int left, int top);
-  std::string_view paint(const std::vector<BlockCell>& cells);
+  // changed, where given, holds for each row the cells that may differ from
+  // the last cells painted: the others are not looked at.
+  std::string_view paint(const std::vector<BlockCell>& cells,
+                         const std::vector<BlockRenderer::CellSpan>* changed = nullptr);
   // The terminal's colours were set by someone else: the next cell sets its own.
   void forgetColours() { pen_ = Pen{}; }
 
@@ -38,6 +41,7 @@ class SymbolPainter {
   int columns_ = 0, rows_ = 0, left_ = 1, top_ = 1;
   std::vector<BlockCell> shown_;
   std::vector<bool> known_;
+  bool allKnown_ = false;  // every cell drawn since the place
   std::vector<char> scratch_;
   Pen pen_;
 };

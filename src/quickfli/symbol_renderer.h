@@ -16,7 +16,10 @@ class SymbolRenderer final : public PictureRenderer {
     blocks_.place(area.columns, area.rows);
     painter_.place(area.columns, area.rows, area.left, area.top);
   }
-  std::string_view render(const fli::Picture& picture) override { return painter_.paint(blocks_.render(picture)); }
+  std::string_view render(const fli::Picture& picture) override {
+    const std::vector<BlockCell>& cells = blocks_.render(picture);
+    return painter_.paint(cells, &blocks_.changedSpans());
+  }
   void forgetColours() override { painter_.forgetColours(); }
 
  private:

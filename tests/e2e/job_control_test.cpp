@@ -324,6 +324,34 @@ TEST(JobControl, StartedInTheBackgroundAProgramTouchesNothingBeforeFg) {
   }
 }
 
+// Ctrl-Z typed as the picker starts a command, just before the command's
+// exec, stops the command there: the picker does not wait inside the start
+// for an exec that cannot come, but stops the run as at any stop of its
+// command (found by the explorer, where the picker waited for ever). fg then
+// has the command start: the listing, then the animation.
+TEST(JobControl, AStopJustBeforeACommandsExecStopsTheRunForFg) {
+  std::map<std::string, std::string> environment = {{"LD_PRELOAD", MOVIRAK_STOP_BEFORE_EXEC},
+                                                    {"MOVIRAK_TEST_STOP_BEFORE_EXEC", "/movirak-command"}};
+  // The sanitizers' runtime wants to be loaded first, and is not here.
+  if (MOVIRAK_SANITIZED) environment["ASAN_OPTIONS"] = "verify_asan_link_order=0";
+  JobRun job(environment);
+  job.shell().run("'" + binDir + "/movirak'");
+  ASSERT_TRUE(job.pty().waitUntil([&](EmulatedTerminal&) { return job.shell().jobProcesses().size() == 2; }));
+  job.run = job.shell().jobProcesses();
+  ASSERT_NO_FATAL_FAILURE(job.expectStopped(SIGTSTP));
+  ASSERT_NO_FATAL_FAILURE(job.fgToMenu());
+  job.run.resize(1);
+  job.shell().mark();
+  job.pty().send("\r");
+  ASSERT_TRUE(job.pty().waitUntil([&](EmulatedTerminal&) { return job.shell().jobProcesses().size() == 2; }));
+  job.run = job.shell().jobProcesses();
+  ASSERT_NO_FATAL_FAILURE(job.expectStopped(SIGTSTP));
+  ASSERT_NO_FATAL_FAILURE(job.fgToPlaying());
+  job.run = job.shell().jobProcesses();
+  ASSERT_EQ(job.run.size(), 3u) << "the picker, the interpreter and the player";
+  job.quitAndEnd();
+}
+
 // A COMSPEC that ignores stops and does not exec is halted once the picker's
 // wait for it is up; a SIGTERM during that wait ends the run, and the stopped
 // player, continued to end, draws nothing over the shell.

@@ -358,6 +358,72 @@ TEST(BlockRenderer, FewerColoursDitherGradientsAndKeepExactColoursFlat) {
   }
 }
 
+// Worked out only where the picture changed, the cells are frame after
+// frame those of a fresh render of the same picture: a patch moving, lone
+// pixels, palette entries, a whole new picture; the window smaller and
+// larger than the picture, every depth, both glyph sets, palette indices
+// and direct colour. The spans hold every cell that changed.
+TEST(BlockRenderer, WorkedOutOnlyWhereThePictureChangedTheCellsAreAFreshRendersOwn) {
+  std::mt19937 random(11);
+  const auto byte = [&] { return static_cast<std::uint8_t>(random()); };
+  for (const fli::PixelFormat format : {fli::PixelFormat::indexed, fli::PixelFormat::bgr24}) {
+    for (const auto& [columns, rows] : {std::pair{20, 7}, std::pair{90, 50}}) {
+      for (const ColourDepth depth : {ColourDepth::truecolor, ColourDepth::indexed256, ColourDepth::indexed16}) {
+        for (const bool halves : {false, true}) {
+          SCOPED_TRACE(::testing::Message() << (format == fli::PixelFormat::indexed ? "indexed " : "direct ") << columns
+                                            << "x" << rows << " depth " << static_cast<int>(depth) << (halves ? " halves" : ""));
+          fli::Picture picture;
+          picture.format = format;
+          picture.width = 64;
+          picture.height = 40;
+          const std::size_t pixelBytes = fli::bytesPerPixel(format);
+          picture.pixels.resize(64 * 40 * pixelBytes);
+          // Smooth, so that the dithering's neighbours matter.
+          for (std::size_t at = 0; at < picture.pixels.size(); ++at) picture.pixels[at] = static_cast<std::uint8_t>(at / pixelBytes % 64 * 4);
+          for (std::size_t i = 0; i < 256; ++i) picture.palette[i] = {static_cast<std::uint8_t>(i), byte(), 90};
+          BlockRenderer incremental(depth, halves);
+          incremental.place(columns, rows);
+          std::vector<BlockCell> before;
+          for (int frame = 0; frame < 16; ++frame) {
+            switch (frame % 4) {
+              case 0: {  // a patch that moves
+                const int x0 = frame * 3 % 50, y0 = frame * 5 % 30;
+                for (int y = y0; y < y0 + 9; ++y) {
+                  for (int x = x0; x < x0 + 11; ++x) picture.pixels[(static_cast<std::size_t>(y) * 64 + x) * pixelBytes] = byte();
+                }
+                break;
+              }
+              case 1:  // lone pixels
+                for (int i = 0; i < 6; ++i) picture.pixels[random() % picture.pixels.size()] = byte();
+                break;
+              case 2:  // palette entries, or nothing at all in direct colour
+                for (int i = 0; i < 5; ++i) picture.palette[random() % 256] = {byte(), byte(), byte()};
+                break;
+              default:
+                if (frame == 15) {
+                  for (auto& pixel : picture.pixels) pixel = byte();
+                }
+            }
+            const std::vector<BlockCell> cells = incremental.render(picture);
+            BlockRenderer fresh(depth, halves);
+            fresh.place(columns, rows);
+            ASSERT_EQ(cells, fresh.render(picture)) << "frame " << frame;
+            for (int row = 0; row < rows && !before.empty(); ++row) {
+              const BlockRenderer::CellSpan span = incremental.changedSpans()[static_cast<std::size_t>(row)];
+              for (int column = 0; column < columns; ++column) {
+                const std::size_t at = static_cast<std::size_t>(row * columns + column);
+                if (column >= span.from && column < span.to) continue;
+                ASSERT_EQ(cells[at], before[at]) << "frame " << frame << " at " << row << "," << column;
+              }
+            }
+            before = cells;
+          }
+        }
+      }
+    }
+  }
+}
+
 // The colour each quadrant of a cell shows, whichever glyph draws it.
 std::array<long, 4> quadrantColours(const testing::EmulatedTerminal& terminal, int row, int column) {
   static const std::array<std::string, 16> glyphs = {" ",      "\u2598", "\u259d", "\u2580", "\u2596", "\u258c",
@@ -373,8 +439,8 @@ std::array<long, 4> quadrantColours(const testing::EmulatedTerminal& terminal, i
   return colours;
 }
 
-// Any sequence of frames, drawn as diffs, leaves on the terminal exactly
-// what a full repaint of the last frame shows.
+// Any sequence of frames, drawn as diffs, leaves on the terminal after each
+// exactly what a full repaint of that frame shows.
 TEST(SymbolRenderer, DiffsAddUpToAFullRepaint) {
   std::mt19937 random(7);
   for (const auto& [columns, rows] : {std::pair{80, 25}, std::pair{200, 60}}) {
@@ -402,15 +468,15 @@ TEST(SymbolRenderer, DiffsAddUpToAFullRepaint) {
             for (auto& pixel : picture.pixels) pixel = static_cast<std::uint8_t>(random());
         }
         terminal.feed(diffs.render(picture));
-      }
-      SymbolRenderer full(depth);
-      full.place(area, 0, 0);
-      testing::EmulatedTerminal fresh(rows, columns);
-      fresh.feed(full.render(picture));
-      for (int row = 1; row <= rows; ++row) {
-        for (int column = 1; column <= columns; ++column) {
-          ASSERT_EQ(quadrantColours(terminal, row, column), quadrantColours(fresh, row, column))
-              << columns << "x" << rows << " at " << row << "," << column;
+        SymbolRenderer full(depth);
+        full.place(area, 0, 0);
+        testing::EmulatedTerminal fresh(rows, columns);
+        fresh.feed(full.render(picture));
+        for (int row = 1; row <= rows; ++row) {
+          for (int column = 1; column <= columns; ++column) {
+            ASSERT_EQ(quadrantColours(terminal, row, column), quadrantColours(fresh, row, column))
+                << columns << "x" << rows << " frame " << frame << " at " << row << "," << column;
+          }
         }
       }
     }
