@@ -28,6 +28,9 @@ std::chrono::milliseconds escapeDelayFromEnvironment() {
   return std::chrono::milliseconds(std::min(value, 10000));
 }
 
+// How often a wait looks at who has the terminal.
+constexpr std::chrono::milliseconds foregroundLook{500};
+
 bool anything(const signal_bridge::Arrivals& a) {
   return a.resized || a.stopSignal != 0 || a.continued || a.terminateSignal != 0;
 }
@@ -63,7 +66,14 @@ KeyString TerminalSession::takeKey() {
 }
 
 signal_bridge::Arrivals TerminalSession::wait(std::optional<Clock::time_point> deadline) {
-  return waitFor(deadline, false);
+  // Who has the terminal is looked at now and then: continued just before
+  // the shell took the terminal for the stop it saw first, this program
+  // runs on in the background, where no key reaches it. That is a continue
+  // in the background, which stops it again.
+  const Clock::time_point look = Clock::now() + foregroundLook;
+  signal_bridge::Arrivals arrivals = waitFor(deadline ? std::min(*deadline, look) : look, false);
+  if (!terminal().isOurs()) arrivals.continued = true;
+  return arrivals;
 }
 
 TerminalSession::Asked TerminalSession::ask(std::string_view queries, std::chrono::milliseconds bound,

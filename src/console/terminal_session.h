@@ -35,7 +35,8 @@ class TerminalSession {
 
   // Waits until a key is ready, a signal arrives, the input ends, output
   // that waited for room has all gone out, or the deadline passes (none: no
-  // limit), and returns the signals that came.
+  // limit), half a second at most, and returns the signals that came; a
+  // terminal found in another group's foreground counts as a continue.
   // A lone Esc is held for the Esc delay, in case a sequence follows. Once
   // the input has ended, only signals and the deadline are waited for.
   signal_bridge::Arrivals wait(std::optional<Clock::time_point> deadline);

@@ -45,14 +45,23 @@ int BlockRenderer::thresholdAt(int cx, int cy) const {
   const auto& own = previous_[static_cast<std::size_t>(cy * columns_ + cx)];
   const int r = own[0].r + own[1].r + own[2].r + own[3].r, g = own[0].g + own[1].g + own[2].g + own[3].g,
             b = own[0].b + own[1].b + own[2].b + own[3].b;
+  // The furthest stray is that of the highest or the lowest quadrant, channel by channel.
   const int quadrantColumns = 2 * columns_;
-  int stray = 0;
+  std::array<std::uint32_t, 3> high{0, 0, 0}, low{255, 255, 255};
+  const int qx0 = std::max(2 * cx - 1, 0), qx1 = std::min(2 * cx + 2, quadrantColumns - 1);
   for (int qy = std::max(2 * cy - 1, 0); qy <= std::min(2 * cy + 2, 2 * rows_ - 1); ++qy) {
-    for (int qx = std::max(2 * cx - 1, 0); qx <= std::min(2 * cx + 2, quadrantColumns - 1); ++qx) {
-      const std::uint32_t* q = quadrants_.data() + (static_cast<std::size_t>(qy) * quadrantColumns + qx) * 3;
-      stray = std::max({stray, std::abs(4 * static_cast<int>(q[0]) - r), std::abs(4 * static_cast<int>(q[1]) - g),
-                        std::abs(4 * static_cast<int>(q[2]) - b)});
+    const std::uint32_t* q = quadrants_.data() + (static_cast<std::size_t>(qy) * quadrantColumns + qx0) * 3;
+    for (int qx = qx0; qx <= qx1; ++qx, q += 3) {
+      for (std::size_t c = 0; c < 3; ++c) {
+        high[c] = std::max(high[c], q[c]);
+        low[c] = std::min(low[c], q[c]);
+      }
     }
+  }
+  const std::array<int, 3> sums = {r, g, b};
+  int stray = 0;
+  for (std::size_t c = 0; c < 3; ++c) {
+    stray = std::max({stray, 4 * static_cast<int>(high[c]) - sums[c], sums[c] - 4 * static_cast<int>(low[c])});
   }
   // Dithering pays only across a gradient: a flat area drawn in a pattern
   // looks like noise, and the two sides of an edge are each flat. Both get

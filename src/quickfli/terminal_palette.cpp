@@ -28,10 +28,20 @@ bool takesUpper(int value, int lower, int upper, int threshold) {
   return (value - lower) * 32 > (2 * threshold + 1) * (upper - lower);
 }
 
+// Per value 0..255, the cube's step at or below it.
+constexpr std::array<std::uint8_t, 256> cubeStepBelow = [] {
+  std::array<std::uint8_t, 256> below{};
+  for (int v = 0; v < 256; ++v) {
+    int step = 0;
+    while (step < 5 && cubeLevels[static_cast<std::size_t>(step + 1)] <= v) ++step;
+    below[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(step);
+  }
+  return below;
+}();
+
 int ditheredCubeStep(int v, int threshold) {
   v = std::clamp(v, 0, 255);
-  int step = 0;
-  while (step < 5 && cubeLevels[static_cast<std::size_t>(step + 1)] <= v) ++step;
+  const int step = cubeStepBelow[static_cast<std::size_t>(v)];
   if (step == 5) return 5;
   return takesUpper(v, cubeLevels[static_cast<std::size_t>(step)], cubeLevels[static_cast<std::size_t>(step + 1)],
                     threshold)
@@ -55,6 +65,37 @@ constexpr std::array<Grey, 30> greys = [] {
   return all;
 }();
 
+// Per value 0..255: the nearest of the cube's levels (the lower on a tie),
+// the nearest grey (the first on a tie), and the grey at or below it.
+struct NearestTables {
+  std::array<std::uint8_t, 256> cubeStep{}, grey{}, greyBelow{};
+};
+constexpr NearestTables nearestTables = [] {
+  NearestTables tables;
+  for (int v = 0; v < 256; ++v) {
+    const auto at = static_cast<std::size_t>(v);
+    int best = 0;
+    for (int i = 1; i < 6; ++i) {
+      const auto distanceTo = [v](int step) {
+        const int d = cubeLevels[static_cast<std::size_t>(step)] - v;
+        return d < 0 ? -d : d;
+      };
+      if (distanceTo(i) < distanceTo(best)) best = i;
+    }
+    tables.cubeStep[at] = static_cast<std::uint8_t>(best);
+    std::size_t grey = 0;
+    for (std::size_t i = 1; i < greys.size(); ++i) {
+      const int d = greys[i].level - v, dBest = greys[grey].level - v;
+      if ((d < 0 ? -d : d) < (dBest < 0 ? -dBest : dBest)) grey = i;
+    }
+    tables.grey[at] = static_cast<std::uint8_t>(grey);
+    std::size_t below = 0;
+    while (below + 1 < greys.size() && greys[below + 1].level <= v) ++below;
+    tables.greyBelow[at] = static_cast<std::uint8_t>(below);
+  }
+  return tables;
+}();
+
 }  // namespace
 
 std::uint8_t nearest16(int r, int g, int b) {
@@ -75,24 +116,12 @@ int ditherThreshold(int x, int y) { return bayer[static_cast<std::size_t>(y & 3)
 // The nearest of the 256 colours every such terminal shares: the nearest
 // point of the cube, channel by channel, or the nearest of all the greys.
 std::uint8_t nearest256(int r, int g, int b) {
-  const auto step = [](int v) {
-    int best = 0;
-    for (int i = 1; i < 6; ++i) {
-      if (std::abs(cubeLevels[static_cast<std::size_t>(i)] - v) < std::abs(cubeLevels[static_cast<std::size_t>(best)] - v)) {
-        best = i;
-      }
-    }
-    return best;
-  };
+  const auto step = [](int v) { return nearestTables.cubeStep[static_cast<std::size_t>(v & 0xff)]; };
   const int sr = step(r), sg = step(g), sb = step(b);
   const auto level = [](int s) { return cubeLevels[static_cast<std::size_t>(s)]; };
   const int cube = distance(r, g, b, level(sr), level(sg), level(sb));
-  const int v = (r + g + b) / 3;
-  const Grey* grey = &greys[0];
-  for (const Grey& candidate : greys) {
-    if (std::abs(candidate.level - v) < std::abs(grey->level - v)) grey = &candidate;
-  }
-  if (distance(r, g, b, grey->level, grey->level, grey->level) < cube) return grey->index;
+  const Grey& grey = greys[nearestTables.grey[static_cast<std::size_t>((r + g + b) / 3 & 0xff)]];
+  if (distance(r, g, b, grey.level, grey.level, grey.level) < cube) return grey.index;
   return static_cast<std::uint8_t>(16 + 36 * sr + 6 * sg + sb);
 }
 
@@ -102,8 +131,7 @@ std::uint8_t dithered256(int r, int g, int b, int threshold) {
   // levels; a colour further from grey keeps its hue through the cube.
   if (std::max({r, g, b}) - std::min({r, g, b}) <= 12) {
     const int v = std::clamp((r + g + b) / 3, 0, 255);
-    std::size_t i = 0;
-    while (i + 1 < greys.size() && greys[i + 1].level <= v) ++i;
+    std::size_t i = nearestTables.greyBelow[static_cast<std::size_t>(v)];
     if (i + 1 < greys.size() && takesUpper(v, greys[i].level, greys[i + 1].level, threshold)) ++i;
     return greys[i].index;
   }

@@ -3,6 +3,7 @@
 // fg and kill, and signals sent to each program of the run.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -350,6 +351,42 @@ TEST(JobControl, AStopJustBeforeACommandsExecStopsTheRunForFg) {
   job.run = job.shell().jobProcesses();
   ASSERT_EQ(job.run.size(), 3u) << "the picker, the interpreter and the player";
   job.quitAndEnd();
+}
+
+// A program left running in the background with nothing to tell it so (a
+// continue that came just before the shell took the terminal for the stop
+// it saw first, found by the explorer; here a process of the shell's takes
+// the terminal on cue) finds out within a moment and stops, as a continue
+// in the background stops it; fg then brings it back.
+TEST(JobControl, AProgramLeftInTheBackgroundUnawareStopsOfItself) {
+  for (const bool player : {false, true}) {
+    SCOPED_TRACE(player ? "the player" : "the picker");
+    JobRun job;
+    const std::string cue = job.session.tools.file("cue");
+    ASSERT_EQ(mkfifo(cue.c_str(), 0600), 0);
+    const std::string program = player ? "quickfli" : "movirak";
+    job.shell().run("{ read < '" + cue + "'; '" + binDir + "/give-terminal' $$; } & '" + binDir + "/" + program + "'" +
+                    (player ? " CYCLE.FLI" : ""));
+    ASSERT_TRUE(job.pty().waitUntil(player ? testing::drawing : testing::menuShown)) << dump(job.screen());
+    for (const pid_t pid : job.shell().jobProcesses()) {
+      if (testing::processName(pid) == program) job.run = {pid};
+    }
+    ASSERT_EQ(job.run.size(), 1u);
+    job.shell().mark();
+    std::ofstream(cue) << "now\n";
+    ASSERT_NO_FATAL_FAILURE(job.expectStopped(SIGTTOU));
+    if (player) {
+      ASSERT_NO_FATAL_FAILURE(job.fgToPlaying());
+      job.shell().mark();
+      job.pty().send("q");
+      EXPECT_EQ(job.shell().status(), 0);
+      job.expectNothingLeft();
+      job.expectHandedBack();
+    } else {
+      ASSERT_NO_FATAL_FAILURE(job.fgToMenu());
+      job.endWithEsc();
+    }
+  }
 }
 
 // A COMSPEC that ignores stops and does not exec is halted once the picker's
