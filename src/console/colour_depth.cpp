@@ -10,9 +10,12 @@ ColourDepth colourDepthFrom(const char* colorterm, const char* term, const char*
     return ColourDepth::truecolor;
   }
   if (tmux && *tmux) return ColourDepth::truecolor;
-  // st keeps 24-bit colour, but sets no COLORTERM and answers no question of it.
+  // st, mlterm and rxvt-unicode (since 9.30, Debian 12's) draw 24-bit
+  // colour, but set no COLORTERM that says so and answer no question of it.
   const std::string_view name = term ? term : "";
-  if (name == "st" || name.starts_with("st-")) return ColourDepth::truecolor;
+  if (name == "st" || name.starts_with("st-") || name.starts_with("mlterm") || name.starts_with("rxvt-unicode")) {
+    return ColourDepth::truecolor;
+  }
   if (term && std::strstr(term, "256color")) return ColourDepth::indexed256;
   return ColourDepth::indexed16;
 }

@@ -28,7 +28,7 @@ std::vector<int> numbersOf(std::string_view text) {
 std::string terminalQueries(bool withinMultiplexer, bool withinGnuScreen) {
   constexpr std::string_view graphics = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
   constexpr std::string_view directColour = "\x1b[48:2:1:2:3m\x1bP$qm\x1b\\\x1b[0m";
-  constexpr std::string_view rest = "\x1b[14t\x1b[16t\x1b[c";
+  constexpr std::string_view rest = "\x1b[14t\x1b[16t\x1b[>c\x1b[c";
   std::string queries;
   if (!withinMultiplexer && !withinGnuScreen) queries += graphics;
   // GNU screen passes a DECRQSS on to the terminal outside as text.
@@ -126,6 +126,10 @@ void takeAnswer(TerminalAnswers& answers, const TerminalReply& reply) {
     answers.directColour = body.find("48:2:1:2:3") != std::string_view::npos ||
                            body.find("48:2::1:2:3") != std::string_view::npos ||
                            body.find("48;2;1;2;3") != std::string_view::npos;
+  } else if (reply.kind == '[' && body.size() > 2 && body.front() == '>' && body.back() == 'c') {
+    // zutty draws 24-bit colour but answers the DECRQSS that it cannot tell:
+    // it is known by its secondary attributes, a VT520 of version 0.
+    if (numbersOf(body.substr(1, body.size() - 2)) == std::vector<int>{64, 0, 0}) answers.directColour = true;
   } else if (reply.kind == '[' && body.size() > 2 && body.front() == '?' && body.back() == 'u' &&
              body.find_first_not_of("0123456789", 1) == body.size() - 1) {
     answers.kittyKeyboard = true;

@@ -22,7 +22,8 @@ struct TerminalAnswers {
 
 // The questions, in one write: kitty graphics, direct colour (DECRQSS of a
 // 24-bit SGR, reset at once), the text area's and the cell's size in
-// pixels, and last the primary device
+// pixels, the secondary device attributes (which name a terminal that keeps
+// 24-bit colour without saying so), and last the primary device
 // attributes, which every terminal answers. Within tmux or GNU screen,
 // which take the graphics question's string for a window title, and pass
 // no kitty pictures on anyway, that question is left out; within GNU

@@ -80,17 +80,15 @@ void TerminalGuard::suspend(bool dropTypedKeys) {
   if (suspended_) return;
   suspended_ = true;
   if (!terminal_.isOurs()) {
-    // The shell has the terminal already (a SIGSTOP gave no time to hand it
-    // back, or it took the terminal unbeknown) and has put its settings
-    // back, but not our modes: they are undone now, as the shell's prompt
-    // needs them off, so that a stack such as the kitty keyboard's is
-    // popped as often as pushed. Those whose enter never reached the
-    // terminal are dropped with it, and owe nothing.
+    // Its modes are still on (a SIGSTOP gave no time to undo them, or the
+    // shell took the terminal unbeknown): they are undone before they are
+    // made again, so that a stack such as the kitty keyboard's is popped as
+    // often as pushed; those whose enter never reached the terminal are
+    // dropped with it, and owe nothing.
     const std::uint64_t sent = terminal_.sentThrough();
     for (Change& change : changes_) change.undoOwed = !change.rawMode && change.enteredBy <= sent;
     terminal_.letGo();
     repair_.clear();
-    if (undoWhatIsOwed()) terminal_.finishOutput(handBackBound);
     return;
   }
   // Named parts rather than a structured binding, which clang 14 cannot capture in a lambda.

@@ -73,17 +73,21 @@ std::string_view KittyRenderer::render(const fli::Picture& picture) {
   const int width = picture.width, height = picture.height;
   const std::span<const std::uint8_t> rgb = converter_.convert(picture);
   const std::string size = "s=" + std::to_string(width) + ",v=" + std::to_string(height);
-  if (!sent_ || width != width_ || height != height_) {
+  const std::string placeAt = "\x1b[" + std::to_string(area_.top) + ';' + std::to_string(area_.left) + 'H';
+  const std::string cells = ",c=" + std::to_string(area_.columns) + ",r=" + std::to_string(area_.rows);
+  const bool fresh = !sent_ || width != width_ || height != height_;
+  if (fresh || !frameEdits_) {
     sent_ = true;
     width_ = width;
     height_ = height;
+    // Where edits are not shown, every picture replaces the image whole,
+    // which the terminal does show: the old one is not deleted first, so
+    // that nothing flashes between the two.
+    if (!fresh && std::equal(rgb.begin(), rgb.end(), shown_.begin(), shown_.end())) return {};
     shown_.assign(rgb.begin(), rgb.end());
     // The one image, placed over the area in cells, the cursor left where it is.
-    out_ = std::string(removeSequence()) + "\x1b[" + std::to_string(area_.top) + ';' + std::to_string(area_.left) +
-           'H' +
-           command("a=T,i=1,p=1,q=2,C=1,f=24,o=z," + size + ",c=" + std::to_string(area_.columns) +
-                       ",r=" + std::to_string(area_.rows),
-                   rgb);
+    out_ = std::string(fresh ? removeSequence() : "") + placeAt +
+           command("a=T,i=1,p=1,q=2,C=1,f=24,o=z," + size + cells, rgb);
     return out_;
   }
   // The rectangle that holds every pixel that changed.
@@ -109,10 +113,13 @@ std::string_view KittyRenderer::render(const fli::Picture& picture) {
     std::copy(from, from + partWidth * 3, part_.data() + static_cast<std::size_t>(y) * partWidth * 3);
   }
   shown_.assign(rgb.begin(), rgb.end());
-  // Composed onto the image's only frame, which is the one shown.
+  // Composed onto the image's only frame, which is the one shown; then
+  // placed again where it is, without which kitty 0.26 shows the edit only
+  // once some text changes.
   out_ = command("a=f,i=1,r=1,q=2,f=24,o=z,x=" + std::to_string(left) + ",y=" + std::to_string(top) +
                      ",s=" + std::to_string(partWidth) + ",v=" + std::to_string(partHeight),
-                 part_);
+                 part_) +
+         placeAt + "\x1b_Ga=p,i=1,p=1,q=2,C=1" + cells + "\x1b\\";
   return out_;
 }
 

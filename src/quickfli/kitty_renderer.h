@@ -13,10 +13,15 @@ namespace movirak::quickfli {
 
 // Pictures in kitty's graphics protocol as one image that is kept and
 // changed in place: the first picture goes whole, each later one only as the
-// rectangle that changed, composed onto the image's frame; all of it
-// zlib-compressed, and no answer asked of the terminal. Pure: it returns bytes.
+// rectangle that changed, composed onto the image's frame and placed again;
+// all of it zlib-compressed, and no answer asked of the terminal. Pure: it
+// returns bytes.
 class KittyRenderer final : public PictureRenderer {
  public:
+  // Without frameEdits (Konsole takes the first image and ignores every
+  // edit of it), each picture that changed is the image anew, whole.
+  explicit KittyRenderer(bool frameEdits = true) : frameEdits_(frameEdits) {}
+
   // The bytes that delete the image (number 1) and free its data.
   static std::string_view removeSequence();
 
@@ -26,6 +31,7 @@ class KittyRenderer final : public PictureRenderer {
  private:
   std::string command(std::string_view keys, std::span<const std::uint8_t> rgb) const;
 
+  bool frameEdits_;
   CellArea area_{1, 1, 1, 1};
   bool sent_ = false;
   int width_ = 0, height_ = 0;

@@ -13,7 +13,7 @@ std::unique_ptr<PictureRenderer> makeRenderer(TerminalAbilities abilities) {
       return std::make_unique<SymbolRenderer>(abilities.colours, abilities.pixels == PixelMode::halves,
                                               abilities.blockGlyphs);
     case PixelMode::kitty:
-      return std::make_unique<KittyRenderer>();
+      return std::make_unique<KittyRenderer>(abilities.kittyFrameEdits);
     case PixelMode::sixels:
       return std::make_unique<ChafaRenderer>(ChafaRenderer::Protocol::sixel);
     case PixelMode::iterm2:

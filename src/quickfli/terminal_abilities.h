@@ -17,6 +17,9 @@ struct TerminalAbilities {
   PixelMode pixels = PixelMode::symbols;
   ColourDepth colours = ColourDepth::indexed16;
   bool blockGlyphs = true;  // the character set has the block symbols (UTF-8)
+  // A kitty image edited in place is shown so; Konsole, which sets
+  // KONSOLE_VERSION, shows only what it was first sent.
+  bool kittyFrameEdits = true;
 };
 TerminalAbilities detectAbilities(const TerminalAnswers& answers);
 

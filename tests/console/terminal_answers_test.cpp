@@ -24,6 +24,11 @@ TEST(TerminalAnswers, WhatEachAnswerSays) {
   }
   EXPECT_FALSE(answersTo({{'P', "1$r0;48;5;17m"}}).directColour) << "brought down to 256 colours";
   EXPECT_FALSE(answersTo({{'P', "0$r"}}).directColour);
+  // zutty, by its secondary attributes; xterm's and urxvt's say nothing of colour.
+  EXPECT_TRUE(answersTo({{'P', "0$r"}, {'[', ">64;0;0c"}}).directColour);
+  EXPECT_FALSE(answersTo({{'[', ">41;379;0c"}}).directColour);
+  EXPECT_FALSE(answersTo({{'[', ">85;95;0c"}}).directColour);
+  EXPECT_FALSE(answersTo({{'[', ">64;0;0c"}}).answered) << "the primary attributes end the answers";
   const TerminalAnswers cell = answersTo({{'[', "6;17;8t"}});
   EXPECT_EQ(cell.cellHeight, 17);
   EXPECT_EQ(cell.cellWidth, 8);

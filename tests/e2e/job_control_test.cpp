@@ -374,9 +374,17 @@ TEST(JobControl, AProgramLeftInTheBackgroundUnawareStopsOfItself) {
     ASSERT_EQ(job.run.size(), 1u);
     job.shell().mark();
     std::ofstream(cue) << "now\n";
-    ASSERT_NO_FATAL_FAILURE(job.expectStopped(SIGTTOU));
+    // Stopped with the shell's settings; its modes, which it learns too late
+    // to undo before the shell's prompt, are undone before they are made again.
+    const auto status = job.shell().status();
+    ASSERT_TRUE(status.has_value()) << dump(job.screen());
+    EXPECT_EQ(*status, 128 + SIGTTOU);
+    EXPECT_TRUE(job.pty().waitUntil([&](EmulatedTerminal&) { return testing::processState(job.run[0]) == 'T'; }));
+    job.expectHandedBack(false);
     if (player) {
       ASSERT_NO_FATAL_FAILURE(job.fgToPlaying());
+      // The old picture is still on the screen: q once the modes are made again.
+      ASSERT_TRUE(job.shell().says("\x1b[?1049h")) << dump(job.screen());
       job.shell().mark();
       job.pty().send("q");
       EXPECT_EQ(job.shell().status(), 0);

@@ -484,9 +484,12 @@ TEST(SymbolRenderer, DiffsAddUpToAFullRepaint) {
 }
 
 // What a kitty terminal does with the commands: one image, replaced whole
-// or edited in place, each payload zlib data in base64.
+// or edited in place, each payload zlib data in base64. What it shows is
+// the image as last sent whole or placed, as kitty 0.26 shows it; Konsole's
+// ignores edits altogether.
 class KittyImage {
  public:
+  explicit KittyImage(bool takesEdits = true) : takesEdits_(takesEdits) {}
   void feed(std::string_view bytes) {
     for (std::size_t at = bytes.find("\x1b_G"); at != std::string_view::npos; at = bytes.find("\x1b_G", at)) {
       const std::size_t end = bytes.find("\x1b\\", at);
@@ -508,7 +511,7 @@ class KittyImage {
       payload_.clear();
     }
   }
-  std::vector<std::uint8_t> pixels;
+  std::vector<std::uint8_t> pixels, shown;
   int width = 0, height = 0, commands = 0;
 
  private:
@@ -516,7 +519,14 @@ class KittyImage {
     ++commands;
     if (keys["a"] == "d") {
       pixels.clear();
+      shown.clear();
       EXPECT_EQ(keys["i"], "1");
+      return;
+    }
+    if (keys["a"] == "p") {
+      EXPECT_EQ(keys["i"], "1");
+      EXPECT_EQ(keys["p"], "1") << "the one placement, put again";
+      shown = pixels;
       return;
     }
     EXPECT_EQ(keys["i"], "1") << "only ever one image";
@@ -543,10 +553,11 @@ class KittyImage {
     if (keys["a"] == "T") {
       width = w;
       height = h;
-      pixels = data;
+      pixels = shown = data;
       return;
     }
     ASSERT_EQ(keys["a"], "f");
+    if (!takesEdits_) return;
     ASSERT_EQ(keys["r"], "1") << "the one frame is edited, no new one kept";
     const int x = std::stoi(keys["x"]), y = std::stoi(keys["y"]);
     ASSERT_LE(x + w, width);
@@ -555,48 +566,53 @@ class KittyImage {
       std::copy_n(data.begin() + row * w * 3, w * 3, pixels.begin() + ((y + row) * width + x) * 3);
     }
   }
+  bool takesEdits_;
   std::map<std::string, std::string> pending_;
   std::string payload_;
 };
 
-TEST(KittyRenderer, OneImageKeptAndEditedGivesEveryFrameBack) {
-  std::mt19937 random(3);
-  fli::Picture picture;
-  picture.width = 320;
-  picture.height = 200;
-  picture.pixels.assign(320 * 200, 0);
-  for (auto& rgb : picture.palette) rgb = {static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()), 7};
-  KittyRenderer renderer;
-  renderer.place(CellArea{67, 25, 7, 1}, 8, 16);
-  KittyImage terminal;
-  const auto rgbOf = [](const fli::Picture& p) {
-    std::vector<std::uint8_t> out;
-    for (const std::uint8_t i : p.pixels) out.insert(out.end(), {p.palette[i].r, p.palette[i].g, p.palette[i].b});
-    return out;
-  };
-  std::size_t firstBytes = 0;
-  for (int frame = 0; frame < 8; ++frame) {
-    if (frame % 4 == 1) {  // a ball-sized patch moves
-      for (int y = 0; y < 20; ++y) std::fill_n(picture.pixels.begin() + (50 + y + frame) * 320 + 100 + frame, 20, 9);
-    } else if (frame % 4 == 2) {  // the palette turns
-      std::rotate(picture.palette.begin(), picture.palette.begin() + 1, picture.palette.end());
-    }  // and on frame 3 and 7 nothing changes
-    const std::string out(renderer.render(picture));
-    if (frame == 0) firstBytes = out.size();
-    if (frame % 4 == 1) {
-      EXPECT_LT(out.size(), firstBytes / 10) << "only the patch goes";
+TEST(KittyRenderer, OneImageKeptAndEditedShowsEveryFrame) {
+  // kitty, edits and all; Konsole, which shows only whole images.
+  for (const bool edits : {true, false}) {
+    SCOPED_TRACE(edits ? "edited" : "sent whole");
+    std::mt19937 random(3);
+    fli::Picture picture;
+    picture.width = 320;
+    picture.height = 200;
+    picture.pixels.assign(320 * 200, 0);
+    for (auto& rgb : picture.palette) rgb = {static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()), 7};
+    KittyRenderer renderer(edits);
+    renderer.place(CellArea{67, 25, 7, 1}, 8, 16);
+    KittyImage terminal(edits);
+    const auto rgbOf = [](const fli::Picture& p) {
+      std::vector<std::uint8_t> out;
+      for (const std::uint8_t i : p.pixels) out.insert(out.end(), {p.palette[i].r, p.palette[i].g, p.palette[i].b});
+      return out;
+    };
+    std::size_t firstBytes = 0;
+    for (int frame = 0; frame < 8; ++frame) {
+      if (frame % 4 == 1) {  // a ball-sized patch moves
+        for (int y = 0; y < 20; ++y) std::fill_n(picture.pixels.begin() + (50 + y + frame) * 320 + 100 + frame, 20, 9);
+      } else if (frame % 4 == 2) {  // the palette turns
+        std::rotate(picture.palette.begin(), picture.palette.begin() + 1, picture.palette.end());
+      }  // and on frame 3 and 7 nothing changes
+      const std::string out(renderer.render(picture));
+      if (frame == 0) firstBytes = out.size();
+      if (frame % 4 == 1 && edits) {
+        EXPECT_LT(out.size(), firstBytes / 5) << "only the patch goes, and its placement";
+      }
+      if (frame % 4 == 3) {
+        EXPECT_EQ(out, "") << "nothing changed, nothing sent";
+      }
+      terminal.feed(out);
+      ASSERT_EQ(terminal.shown, rgbOf(picture)) << "frame " << frame;
     }
-    if (frame % 4 == 3) {
-      EXPECT_EQ(out, "") << "nothing changed, nothing sent";
-    }
-    terminal.feed(out);
-    ASSERT_EQ(terminal.pixels, rgbOf(picture)) << "frame " << frame;
+    renderer.place(CellArea{40, 15, 1, 1}, 8, 16);
+    terminal.feed(renderer.render(picture));
+    EXPECT_EQ(terminal.shown, rgbOf(picture)) << "placed anew: sent whole";
+    terminal.feed(KittyRenderer::removeSequence());
+    EXPECT_TRUE(terminal.pixels.empty()) << "and deleted at the end";
   }
-  renderer.place(CellArea{40, 15, 1, 1}, 8, 16);
-  terminal.feed(renderer.render(picture));
-  EXPECT_EQ(terminal.pixels, rgbOf(picture)) << "placed anew: sent whole";
-  terminal.feed(KittyRenderer::removeSequence());
-  EXPECT_TRUE(terminal.pixels.empty()) << "and deleted at the end";
 }
 
 // The player reads its file mapped and lets go of what it has played: that
