@@ -20,11 +20,15 @@ constexpr int defaultedSignals[] = {SIGINT,  SIGQUIT, SIGPIPE, SIGTERM,   SIGHUP
 
 // The child's side, between fork and exec: only calls a signal handler may make.
 [[noreturn]] void becomeProgram(const char* program, char* const* argv, const SpawnOptions& options, int report,
-                                const sigset_t& none) {
-  if (options.ownGroup) {
-    setpgid(0, 0);
-    // Still with every signal held, so SIGTTOU cannot stop it.
-    if (options.foregroundOf >= 0) tcsetpgrp(options.foregroundOf, getpid());
+                                const int (&handedOver)[2], const sigset_t& none) {
+  if (options.ownGroup) setpgid(0, 0);
+  // The program starts once its group has the terminal, if it is to have
+  // it: the parent closes its end then.
+  if (handedOver[0] >= 0) {
+    close(handedOver[1]);
+    char byte = 0;
+    while (read(handedOver[0], &byte, 1) < 0 && errno == EINTR) {
+    }
   }
   int error = 0;
   if (options.inputFd >= 0 && dup2(options.inputFd, STDIN_FILENO) < 0) error = errno;
@@ -61,9 +65,17 @@ int spawnProcess(const std::string& program, const std::vector<std::string>& arg
   std::vector<char*> pointers;
   for (std::string& word : words) pointers.push_back(word.data());
   pointers.push_back(nullptr);
-  // The exec's failure comes back through a pipe that the exec closes.
-  int report[2];
+  // The exec's failure comes back through a pipe that the exec closes; a
+  // second one says the child's group has been handed the terminal.
+  const bool handOver = options.ownGroup && options.foregroundOf >= 0;
+  int report[2], handedOver[2] = {-1, -1};
   if (pipe2(report, O_CLOEXEC) != 0) return errno;
+  if (handOver && pipe2(handedOver, O_CLOEXEC) != 0) {
+    const int error = errno;
+    close(report[0]);
+    close(report[1]);
+    return error;
+  }
   sigset_t all, previous, none;
   sigfillset(&all);
   sigemptyset(&none);
@@ -73,16 +85,25 @@ int spawnProcess(const std::string& program, const std::vector<std::string>& arg
   // up with it, out of reach of every signal.
   sigprocmask(SIG_SETMASK, &all, &previous);
   child = fork();
-  if (child == 0) becomeProgram(program.c_str(), pointers.data(), options, report[1], none);
+  if (child == 0) becomeProgram(program.c_str(), pointers.data(), options, report[1], handedOver, none);
   const int forkError = child < 0 ? errno : 0;
   sigprocmask(SIG_SETMASK, &previous, nullptr);
   close(report[1]);
+  if (handOver) close(handedOver[0]);
   if (forkError != 0) {
     close(report[0]);
+    if (handOver) close(handedOver[1]);
     return forkError;
   }
   // As a shell does, in both: whichever runs first, the group is there.
   if (options.ownGroup) setpgid(child, child);
+  if (handOver) {
+    // Handed over by this process, with SIGTTOU open: from the background
+    // (the shell took the terminal back meanwhile) the kernel refuses it,
+    // and the child starts in the background, where the terminal stops it.
+    tcsetpgrp(options.foregroundOf, child);
+    close(handedOver[1]);
+  }
   int error = 0;
   while (true) {
     pollfd fd{report[0], POLLIN, 0};

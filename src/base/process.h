@@ -14,7 +14,7 @@ struct SpawnOptions {
   bool ownGroup = false;
   // With ownGroup: the terminal whose foreground the new group becomes
   // before the program starts, so that it never meets the terminal as a
-  // background job; -1: none.
+  // background job; -1: none. The caller must have it in its foreground.
   int foregroundOf = -1;
 };
 
