@@ -77,9 +77,10 @@ int ConsoleSession::handOver() {
   // again after a listing.
   session_.guard().suspend(false);
   painter_.handedBack();
-  // The command's group gets the terminal from the group that has it.
-  const int fd = terminal().terminalFd();
-  commandTerminal_ = job_control::inForeground(fd) ? fd : -1;
+  // The command's group gets the terminal, from the foreground only: the
+  // hand-over is refused from the background (a stop that came as the
+  // command was started), and is made once fg continues the run.
+  commandTerminal_ = terminal().terminalFd();
   return commandTerminal_;
 }
 
