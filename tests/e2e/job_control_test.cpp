@@ -397,6 +397,39 @@ TEST(JobControl, AProgramLeftInTheBackgroundUnawareStopsOfItself) {
   }
 }
 
+// A SIGSTOP just as the picker starts its command (Enter pressed), and a
+// continue that comes once the shell has taken the terminal: the command is
+// started in the background and stopped with the run, taking no terminal
+// from the shell; fg then gives the command the terminal and it plays
+// (found by the explorer, where the run was left stopped in a foreground
+// the shell did not know, or stopped again at every fg).
+TEST(JobControl, ARunStoppedAsItStartsACommandPlaysAfterFg) {
+  std::map<std::string, std::string> environment = {{"LD_PRELOAD", MOVIRAK_STOP_BEFORE_EXEC},
+                                                    {"MOVIRAK_TEST_STOP_BEFORE_FORK", "2"}};
+  if (MOVIRAK_SANITIZED) environment["ASAN_OPTIONS"] = "verify_asan_link_order=0";
+  JobRun job(environment);
+  ASSERT_NO_FATAL_FAILURE(job.startPicker());
+  job.shell().mark();
+  job.pty().send("\r");
+  const auto stopped = job.shell().status();
+  ASSERT_TRUE(stopped.has_value()) << dump(job.screen());
+  EXPECT_EQ(*stopped, 128 + SIGSTOP);
+  job.shell().mark();
+  ASSERT_EQ(kill(job.picker(), SIGCONT), 0);
+  // Stopped again, its command with it, as the terminal is the shell's.
+  ASSERT_TRUE(job.pty().waitUntil([&](EmulatedTerminal&) {
+    const auto all = job.shell().jobProcesses();
+    return all.size() >= 2 && std::ranges::all_of(all, [](pid_t pid) { return testing::processState(pid) == 'T'; });
+  })) << [&] {
+    std::string states;
+    for (const pid_t pid : job.shell().jobProcesses()) states += testing::processName(pid) + " " + testing::processState(pid) + "; ";
+    return states;
+  }() << ::testing::PrintToString(job.shell().said());
+  ASSERT_NO_FATAL_FAILURE(job.fgToPlaying());
+  job.run = job.shell().jobProcesses();
+  job.quitAndEnd();
+}
+
 // A COMSPEC that ignores stops and does not exec is halted once the picker's
 // wait for it is up; a SIGTERM during that wait ends the run, and the stopped
 // player, continued to end, draws nothing over the shell.
