@@ -294,6 +294,33 @@ TEST(JobControl, AContinueOfThePickerAloneLeavesTheRunForFg) {
   }
 }
 
+// A program that runs alone, stopped: fg, then q once it plays again (the
+// old picture stands on the screen until its modes are made again) or Esc
+// at the menu; it ends and leaves the terminal as it was.
+void fgAndEndAlone(JobRun& job, bool player) {
+  if (!player) {
+    ASSERT_NO_FATAL_FAILURE(job.fgToMenu());
+    job.endWithEsc();
+    return;
+  }
+  ASSERT_NO_FATAL_FAILURE(job.fgToPlaying());
+  ASSERT_TRUE(job.shell().says("\x1b[?1049h")) << dump(job.screen());
+  job.shell().mark();
+  job.pty().send("q");
+  EXPECT_EQ(job.shell().status(), 0);
+  job.expectNothingLeft();
+  job.expectHandedBack();
+}
+
+// The environment of a run whose programs stop on the cue named (see
+// support/stop_before_exec.cpp).
+std::map<std::string, std::string> stoppingOnCue(const std::string& cue, const std::string& value) {
+  std::map<std::string, std::string> environment = {{"LD_PRELOAD", MOVIRAK_STOP_BEFORE_EXEC}, {cue, value}};
+  // The sanitizers' runtime wants to be loaded first, and is not here.
+  if (MOVIRAK_SANITIZED) environment["ASAN_OPTIONS"] = "verify_asan_link_order=0";
+  return environment;
+}
+
 // Started in the background, each program stops at its first touch of the
 // terminal, before it sets or draws anything there: the kernel's refusal is
 // the one look at who has the terminal that the shell cannot overtake
@@ -311,17 +338,7 @@ TEST(JobControl, StartedInTheBackgroundAProgramTouchesNothingBeforeFg) {
     ASSERT_EQ(job.run.size(), 1u);
     EXPECT_EQ(job.shell().said().find('\x1b'), std::string::npos) << "drawn from the background";
     job.expectHandedBack();
-    if (player) {
-      ASSERT_NO_FATAL_FAILURE(job.fgToPlaying());
-      job.shell().mark();
-      job.pty().send("q");
-      EXPECT_EQ(job.shell().status(), 0);
-      job.expectNothingLeft();
-      job.expectHandedBack();
-    } else {
-      ASSERT_NO_FATAL_FAILURE(job.fgToMenu());
-      job.endWithEsc();
-    }
+    fgAndEndAlone(job, player);
   }
 }
 
@@ -331,11 +348,7 @@ TEST(JobControl, StartedInTheBackgroundAProgramTouchesNothingBeforeFg) {
 // command (found by the explorer, where the picker waited for ever). fg then
 // has the command start: the listing, then the animation.
 TEST(JobControl, AStopJustBeforeACommandsExecStopsTheRunForFg) {
-  std::map<std::string, std::string> environment = {{"LD_PRELOAD", MOVIRAK_STOP_BEFORE_EXEC},
-                                                    {"MOVIRAK_TEST_STOP_BEFORE_EXEC", "/movirak-command"}};
-  // The sanitizers' runtime wants to be loaded first, and is not here.
-  if (MOVIRAK_SANITIZED) environment["ASAN_OPTIONS"] = "verify_asan_link_order=0";
-  JobRun job(environment);
+  JobRun job(stoppingOnCue("MOVIRAK_TEST_STOP_BEFORE_EXEC", "/movirak-command"));
   job.shell().run("'" + binDir + "/movirak'");
   ASSERT_TRUE(job.pty().waitUntil([&](EmulatedTerminal&) { return job.shell().jobProcesses().size() == 2; }));
   job.run = job.shell().jobProcesses();
@@ -381,19 +394,7 @@ TEST(JobControl, AProgramLeftInTheBackgroundUnawareStopsOfItself) {
     EXPECT_EQ(*status, 128 + SIGTTOU);
     EXPECT_TRUE(job.pty().waitUntil([&](EmulatedTerminal&) { return testing::processState(job.run[0]) == 'T'; }));
     job.expectHandedBack(false);
-    if (player) {
-      ASSERT_NO_FATAL_FAILURE(job.fgToPlaying());
-      // The old picture is still on the screen: q once the modes are made again.
-      ASSERT_TRUE(job.shell().says("\x1b[?1049h")) << dump(job.screen());
-      job.shell().mark();
-      job.pty().send("q");
-      EXPECT_EQ(job.shell().status(), 0);
-      job.expectNothingLeft();
-      job.expectHandedBack();
-    } else {
-      ASSERT_NO_FATAL_FAILURE(job.fgToMenu());
-      job.endWithEsc();
-    }
+    fgAndEndAlone(job, player);
   }
 }
 
@@ -404,10 +405,7 @@ TEST(JobControl, AProgramLeftInTheBackgroundUnawareStopsOfItself) {
 // (found by the explorer, where the run was left stopped in a foreground
 // the shell did not know, or stopped again at every fg).
 TEST(JobControl, ARunStoppedAsItStartsACommandPlaysAfterFg) {
-  std::map<std::string, std::string> environment = {{"LD_PRELOAD", MOVIRAK_STOP_BEFORE_EXEC},
-                                                    {"MOVIRAK_TEST_STOP_BEFORE_FORK", "2"}};
-  if (MOVIRAK_SANITIZED) environment["ASAN_OPTIONS"] = "verify_asan_link_order=0";
-  JobRun job(environment);
+  JobRun job(stoppingOnCue("MOVIRAK_TEST_STOP_BEFORE_FORK", "2"));
   ASSERT_NO_FATAL_FAILURE(job.startPicker());
   job.shell().mark();
   job.pty().send("\r");
