@@ -45,24 +45,26 @@ int BlockRenderer::thresholdAt(int cx, int cy) const {
   const auto& own = previous_[static_cast<std::size_t>(cy * columns_ + cx)];
   const int r = own[0].r + own[1].r + own[2].r + own[3].r, g = own[0].g + own[1].g + own[2].g + own[3].g,
             b = own[0].b + own[1].b + own[2].b + own[3].b;
-  // The furthest stray is that of the highest or the lowest quadrant, channel by channel.
+  // The furthest stray is that of the highest or the lowest quadrant,
+  // channel by channel: kept in registers, not in an array.
   const int quadrantColumns = 2 * columns_;
-  std::array<std::uint32_t, 3> high{0, 0, 0}, low{255, 255, 255};
+  std::uint32_t highR = 0, highG = 0, highB = 0, lowR = 255, lowG = 255, lowB = 255;
   const int qx0 = std::max(2 * cx - 1, 0), qx1 = std::min(2 * cx + 2, quadrantColumns - 1);
   for (int qy = std::max(2 * cy - 1, 0); qy <= std::min(2 * cy + 2, 2 * rows_ - 1); ++qy) {
     const std::uint32_t* q = quadrants_.data() + (static_cast<std::size_t>(qy) * quadrantColumns + qx0) * 3;
     for (int qx = qx0; qx <= qx1; ++qx, q += 3) {
-      for (std::size_t c = 0; c < 3; ++c) {
-        high[c] = std::max(high[c], q[c]);
-        low[c] = std::min(low[c], q[c]);
-      }
+      highR = std::max(highR, q[0]);
+      highG = std::max(highG, q[1]);
+      highB = std::max(highB, q[2]);
+      lowR = std::min(lowR, q[0]);
+      lowG = std::min(lowG, q[1]);
+      lowB = std::min(lowB, q[2]);
     }
   }
-  const std::array<int, 3> sums = {r, g, b};
-  int stray = 0;
-  for (std::size_t c = 0; c < 3; ++c) {
-    stray = std::max({stray, 4 * static_cast<int>(high[c]) - sums[c], sums[c] - 4 * static_cast<int>(low[c])});
-  }
+  const auto reach = [](int sum, std::uint32_t high, std::uint32_t low) {
+    return std::max(4 * static_cast<int>(high) - sum, sum - 4 * static_cast<int>(low));
+  };
+  const int stray = std::max({reach(r, highR, lowR), reach(g, highG, lowG), reach(b, highB, lowB)});
   // Dithering pays only across a gradient: a flat area drawn in a pattern
   // looks like noise, and the two sides of an edge are each flat. Both get
   // their nearest colour. The sums are four times the colours.
