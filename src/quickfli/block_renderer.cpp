@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -126,7 +125,7 @@ BlockCell BlockRenderer::splitCell(const std::array<ChannelSums, 4>& q, int thre
     in.g += take * q[i].g;
     in.b += take * q[i].b;
   }
-  const int n = std::popcount(bestMask);
+  const int n = quadrantsIn(bestMask);
   cell.mask = static_cast<std::uint8_t>(bestMask);
   cell.first = colourOf(mean(in.r, n), mean(in.g, n), mean(in.b, n), threshold);
   cell.second = colourOf(mean(tr - in.r, 4 - n), mean(tg - in.g, 4 - n), mean(tb - in.b, 4 - n), threshold);
@@ -239,6 +238,14 @@ void BlockRenderer::averageQuadrants(const fli::Picture& picture) {
   for (int qy = 0; qy < 2 * rows_; ++qy) {
     const CellSpan changed = quadrantSpans_[static_cast<std::size_t>(qy)];
     if (changed.empty()) continue;
+    // A picture shown larger than it is: a quadrant row over the same
+    // pixel rows as the one above is that one again (and so is its span).
+    if (qy > 0 && rowStart_[static_cast<std::size_t>(qy)] == rowStart_[static_cast<std::size_t>(qy - 1)] &&
+        rowEnd_[static_cast<std::size_t>(qy)] == rowEnd_[static_cast<std::size_t>(qy - 1)]) {
+      const auto above = quadrants_.begin() + (static_cast<std::ptrdiff_t>(qy - 1) * quadrantColumns + changed.from) * 3;
+      std::copy(above, above + (changed.to - changed.from) * 3, above + quadrantColumns * 3);
+      continue;
+    }
     // Sum the changed quadrants' pixels column by column, then the columns under each quadrant.
     const int xFrom = columnStart_[static_cast<std::size_t>(changed.from)];
     const int xTo = columnEnd_[static_cast<std::size_t>(changed.to - 1)];
@@ -266,13 +273,19 @@ void BlockRenderer::averageQuadrants(const fli::Picture& picture) {
     }
     for (int qx = changed.from; qx < changed.to; ++qx) {
       const int x0 = columnStart_[static_cast<std::size_t>(qx)], x1 = columnEnd_[static_cast<std::size_t>(qx)];
+      std::uint32_t* out = quadrants_.data() + (static_cast<std::size_t>(qy) * quadrantColumns + qx) * 3;
+      // Over the same pixels as the quadrant before it, it is that one again.
+      if (qx > changed.from && x0 == columnStart_[static_cast<std::size_t>(qx - 1)] &&
+          x1 == columnEnd_[static_cast<std::size_t>(qx - 1)]) {
+        std::copy(out - 3, out, out);
+        continue;
+      }
       std::uint64_t r = 0, g = 0, b = 0;
       for (int x = x0; x < x1; ++x) {
         r += columnSums_[static_cast<std::size_t>(x) * 3];
         g += columnSums_[static_cast<std::size_t>(x) * 3 + 1];
         b += columnSums_[static_cast<std::size_t>(x) * 3 + 2];
       }
-      std::uint32_t* out = quadrants_.data() + (static_cast<std::size_t>(qy) * quadrantColumns + qx) * 3;
       // A quadrant of one pixel (a window as large as the picture) is that
       // pixel. Else the rounded mean in 32 bits, which the largest picture's
       // sums of 255 fit: a 64-bit division costs several times as much.

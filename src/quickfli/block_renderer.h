@@ -21,6 +21,13 @@ struct BlockCell {
   friend bool operator==(const BlockCell&, const BlockCell&) = default;
 };
 
+// How many quadrants a mask holds: a look-up, where the processor's own
+// count is not assumed and a call would be made for it.
+inline int quadrantsIn(unsigned mask) {
+  constexpr std::uint8_t counts[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+  return counts[mask & 15];
+}
+
 // Turns pictures into quadrant cells: each cell's four quadrants are the
 // averages of the pixels under them, split into the two colours that
 // represent them best. In fewer than true colours, gradients are dithered

@@ -1,7 +1,6 @@
 #include "quickfli/symbol_painter.h"
 
 #include <array>
-#include <bit>
 #include <charconv>
 #include <cstring>
 #include <string_view>
@@ -85,7 +84,7 @@ char* SymbolPainter::putColour(char* p, std::int32_t value, bool foreground) con
 }
 
 char* SymbolPainter::putCell(char* p, const BlockCell& drawn) {
-  const std::int32_t most = std::popcount(static_cast<unsigned>(drawn.mask)) >= 2 ? drawn.first : drawn.second;
+  const std::int32_t most = quadrantsIn(drawn.mask) >= 2 ? drawn.first : drawn.second;
   const BlockCell cell = glyphs_ ? drawn : BlockCell{15, most, most};
   // Each way to draw the cell: the glyph's mask, and the colours it needs
   // (-1: that one does not show).
@@ -108,7 +107,7 @@ char* SymbolPainter::putCell(char* p, const BlockCell& drawn) {
   // so the background is the colour of most of the cell, and a cell of one
   // colour is a blank. Only a half-and-half cell may go either way, and
   // fewer colour changes win.
-  const int firstQuadrants = std::popcount(static_cast<unsigned>(cell.mask));
+  const int firstQuadrants = quadrantsIn(cell.mask);
   const Way& way = cell.mask == 15 || firstQuadrants == 1 ? ways[0]
                    : firstQuadrants == 3                  ? ways[1]
                    : changes(ways[1]) < changes(ways[0])  ? ways[1]
