@@ -28,26 +28,6 @@ bool takesUpper(int value, int lower, int upper, int threshold) {
   return (value - lower) * 32 > (2 * threshold + 1) * (upper - lower);
 }
 
-// Per value 0..255, the cube's step at or below it.
-constexpr std::array<std::uint8_t, 256> cubeStepBelow = [] {
-  std::array<std::uint8_t, 256> below{};
-  for (int v = 0; v < 256; ++v) {
-    int step = 0;
-    while (step < 5 && cubeLevels[static_cast<std::size_t>(step + 1)] <= v) ++step;
-    below[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(step);
-  }
-  return below;
-}();
-
-int ditheredCubeStep(int v, int threshold) {
-  v = std::clamp(v, 0, 255);
-  const int step = cubeStepBelow[static_cast<std::size_t>(v)];
-  if (step == 5) return 5;
-  return takesUpper(v, cubeLevels[static_cast<std::size_t>(step)], cubeLevels[static_cast<std::size_t>(step + 1)],
-                    threshold)
-             ? step + 1
-             : step;
-}
 
 // Every grey the 256 colours hold, the cube's and the ramp's, by level.
 struct Grey {
@@ -65,36 +45,44 @@ constexpr std::array<Grey, 30> greys = [] {
   return all;
 }();
 
-// Per value 0..255: the nearest of the cube's levels (the lower on a tie),
-// the nearest grey (the first on a tie), and the grey at or below it.
+// Per value 0..255: the nearest of the cube's levels (the lower on a tie)
+// and the level at or below it; the nearest grey (the first on a tie) and
+// the grey at or below it.
 struct NearestTables {
-  std::array<std::uint8_t, 256> cubeStep{}, grey{}, greyBelow{};
+  std::array<std::uint8_t, 256> cubeStep{}, cubeStepBelow{}, grey{}, greyBelow{};
 };
 constexpr NearestTables nearestTables = [] {
+  const auto apart = [](int a, int b) { return a < b ? b - a : a - b; };
   NearestTables tables;
   for (int v = 0; v < 256; ++v) {
     const auto at = static_cast<std::size_t>(v);
-    int best = 0;
-    for (int i = 1; i < 6; ++i) {
-      const auto distanceTo = [v](int step) {
-        const int d = cubeLevels[static_cast<std::size_t>(step)] - v;
-        return d < 0 ? -d : d;
-      };
-      if (distanceTo(i) < distanceTo(best)) best = i;
+    std::size_t step = 0, below = 0;
+    for (std::size_t i = 1; i < cubeLevels.size(); ++i) {
+      if (apart(cubeLevels[i], v) < apart(cubeLevels[step], v)) step = i;
+      if (cubeLevels[i] <= v) below = i;
     }
-    tables.cubeStep[at] = static_cast<std::uint8_t>(best);
-    std::size_t grey = 0;
+    tables.cubeStep[at] = static_cast<std::uint8_t>(step);
+    tables.cubeStepBelow[at] = static_cast<std::uint8_t>(below);
+    std::size_t grey = 0, greyBelow = 0;
     for (std::size_t i = 1; i < greys.size(); ++i) {
-      const int d = greys[i].level - v, dBest = greys[grey].level - v;
-      if ((d < 0 ? -d : d) < (dBest < 0 ? -dBest : dBest)) grey = i;
+      if (apart(greys[i].level, v) < apart(greys[grey].level, v)) grey = i;
+      if (greys[i].level <= v) greyBelow = i;
     }
     tables.grey[at] = static_cast<std::uint8_t>(grey);
-    std::size_t below = 0;
-    while (below + 1 < greys.size() && greys[below + 1].level <= v) ++below;
-    tables.greyBelow[at] = static_cast<std::uint8_t>(below);
+    tables.greyBelow[at] = static_cast<std::uint8_t>(greyBelow);
   }
   return tables;
 }();
+
+int ditheredCubeStep(int v, int threshold) {
+  v = std::clamp(v, 0, 255);
+  const int step = nearestTables.cubeStepBelow[static_cast<std::size_t>(v)];
+  if (step == 5) return 5;
+  return takesUpper(v, cubeLevels[static_cast<std::size_t>(step)], cubeLevels[static_cast<std::size_t>(step + 1)],
+                    threshold)
+             ? step + 1
+             : step;
+}
 
 }  // namespace
 
