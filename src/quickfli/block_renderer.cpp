@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "quickfli/terminal_palette.h"
 
 namespace movirak::quickfli {
 
@@ -67,11 +66,11 @@ int BlockRenderer::thresholdAt(int cx, int cy) const {
   // Dithering pays only across a gradient: a flat area drawn in a pattern
   // looks like noise, and the two sides of an edge are each flat. Both get
   // their nearest colour. The sums are four times the colours.
-  constexpr int flatUpTo = 4 * 1, edgeFrom = 4 * 32;
+  constexpr int flatUpTo = 1, edgeFrom = 4 * 32;
   return stray <= flatUpTo || stray >= edgeFrom ? -1 : ditherThreshold(cx, cy);
 }
 
-BlockCell BlockRenderer::splitCell(const std::array<ChannelSums, 4>& q, int threshold) const {
+BlockCell BlockRenderer::splitCell(const std::array<ChannelSums, 4>& q, int threshold) {
   // The split that leaves the least squared error around the two means is
   // the one whose parts' sums weigh most, |S1|^2/n1 + |S2|^2/n2; times 12 it
   // is a whole number for every n. Sums stay below 1021, so 32 bits hold it.
@@ -200,12 +199,12 @@ void BlockRenderer::findChanges(const fli::Picture& picture, bool everything) {
   }
 }
 
-std::int32_t BlockRenderer::colourOf(int r, int g, int b, int threshold) const {
+std::int32_t BlockRenderer::colourOf(int r, int g, int b, int threshold) {
   switch (depth_) {
     case ColourDepth::truecolor:
       return (r << 16) | (g << 8) | b;
     case ColourDepth::indexed256:
-      return dithered256(r, g, b, threshold);
+      return palette256_.dithered(r, g, b, threshold);
     case ColourDepth::indexed16:
       return dithered16(r, g, b, threshold);
   }

@@ -6,6 +6,7 @@
 
 #include "console/colour_depth.h"
 #include "fli/fli_format.h"
+#include "quickfli/terminal_palette.h"
 
 namespace movirak::quickfli {
 
@@ -73,14 +74,15 @@ class BlockRenderer {
   void updateCells();
   // threshold dithers the cell's colours in fewer than true colours, where
   // quadrants of different terminal colours were merged into one.
-  BlockCell splitCell(const std::array<ChannelSums, 4>& quadrants, int threshold) const;
+  BlockCell splitCell(const std::array<ChannelSums, 4>& quadrants, int threshold);
   // The dithering threshold of a cell in fewer than true colours: -1, its
   // nearest colours, where the cell and its neighbours are flat or an edge.
   int thresholdAt(int cx, int cy) const;
-  std::int32_t colourOf(int r, int g, int b, int threshold) const;
+  std::int32_t colourOf(int r, int g, int b, int threshold);
 
   ColourDepth depth_;
   bool halves_;
+  Palette256 palette256_;
   int columns_ = 0, rows_ = 0;
   int width_ = 0, height_ = 0;
   // The source pixels under each quadrant column and row: [start[i], start[i + 1]).

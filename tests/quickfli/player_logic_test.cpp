@@ -285,40 +285,50 @@ TEST(BlockRenderer, QuadrantsAreMeansSplitIntoTheBestTwoColours) {
 }
 
 TEST(TerminalPalette, ColoursThePaletteHoldsAreKept) {
-  for (int threshold = 0; threshold < 16; ++threshold) {
-    EXPECT_EQ(dithered256(0, 0, 0, threshold), 16);
-    EXPECT_EQ(dithered256(255, 255, 255, threshold), 231);
-    EXPECT_EQ(dithered256(255, 0, 0, threshold), 196);
-    EXPECT_EQ(dithered256(128, 128, 128, threshold), 244) << "the grey ramp's, not the cube's";
+  Palette256 palette;
+  for (int index = 16; index < 256; ++index) {
+    const Rgb rgb = colourOf256(static_cast<std::uint8_t>(index));
+    for (int threshold = -1; threshold < 16; ++threshold) {
+      ASSERT_EQ(palette.dithered(rgb.r, rgb.g, rgb.b, threshold), index) << "threshold " << threshold;
+    }
   }
+  EXPECT_EQ(palette.dithered(128, 128, 128, 0), 244) << "the grey ramp's, not the cube's";
   EXPECT_EQ(nearest16(250, 10, 10), 9);
   EXPECT_EQ(nearest16(0, 0, 230), 4);
   EXPECT_EQ(nearest16(120, 120, 120), 8);
 }
 
-// Across a smooth gradient, the colours shown average out to the picture's
-// over each stretch of four quadrants, instead of jumping from band to band;
-// and a colour the terminal has exactly is shown flat, with no pattern.
+// A 320 x 200 picture whose columns go from one colour to another.
+fli::Picture gradientPicture(fli::Rgb from, fli::Rgb to) {
+  fli::Picture picture;
+  picture.width = 320;
+  picture.height = 200;
+  for (int i = 0; i < 256; ++i) {
+    const auto mix = [i](int a, int b) { return static_cast<std::uint8_t>(a + (b - a) * i / 255); };
+    picture.palette[static_cast<std::size_t>(i)] = {mix(from.r, to.r), mix(from.g, to.g), mix(from.b, to.b)};
+  }
+  picture.pixels.resize(320 * 200);
+  for (std::size_t at = 0; at < picture.pixels.size(); ++at) picture.pixels[at] = static_cast<std::uint8_t>(at % 320 * 255 / 319);
+  return picture;
+}
+
+// Across a smooth gradient between colours that look alike, the colours
+// shown average out to the picture's over each stretch of four quadrants,
+// instead of jumping from band to band; where the palette's colours lie
+// far apart, the gradient gets bands, each colour in one of them, not a
+// pattern of both; and a colour the terminal has exactly is shown flat.
 TEST(BlockRenderer, FewerColoursDitherGradientsAndKeepExactColoursFlat) {
   const struct {
     ColourDepth depth;
     fli::Rgb from, to;
     int bound;  // the largest error of a stretch's mean, per channel
   } cases[] = {
-      {ColourDepth::indexed256, {0, 0, 40}, {255, 128, 250}, 12},
       {ColourDepth::indexed256, {0, 0, 0}, {255, 255, 255}, 4},
+      {ColourDepth::indexed256, {135, 0, 0}, {255, 0, 0}, 8},
       {ColourDepth::indexed16, {0, 0, 0}, {255, 255, 255}, 30},
   };
   for (const auto& c : cases) {
-    fli::Picture picture;
-    picture.width = 320;
-    picture.height = 200;
-    for (int i = 0; i < 256; ++i) {
-      const auto mix = [i](int a, int b) { return static_cast<std::uint8_t>(a + (b - a) * i / 255); };
-      picture.palette[static_cast<std::size_t>(i)] = {mix(c.from.r, c.to.r), mix(c.from.g, c.to.g), mix(c.from.b, c.to.b)};
-    }
-    picture.pixels.resize(320 * 200);
-    for (std::size_t at = 0; at < picture.pixels.size(); ++at) picture.pixels[at] = static_cast<std::uint8_t>(at % 320 * 255 / 319);
+    const fli::Picture picture = gradientPicture(c.from, c.to);
     BlockRenderer renderer(c.depth);
     renderer.place(80, 25);
     const auto& cells = renderer.render(picture);
@@ -347,6 +357,28 @@ TEST(BlockRenderer, FewerColoursDitherGradientsAndKeepExactColoursFlat) {
       for (std::size_t i = 0; i < 3; ++i) worst = std::max(worst, static_cast<int>(std::abs(ours[i] / 200 - source[i] / 200)));
     }
     EXPECT_LE(worst, c.bound) << (c.depth == ColourDepth::indexed256 ? "256" : "16") << " colours";
+  }
+
+  // The cube's first steps, from black to its darkest colours.
+  for (const auto& [from, to] : {std::pair{fli::Rgb{0, 0, 0}, fli::Rgb{0, 0, 95}},
+                                 std::pair{fli::Rgb{0, 0, 0}, fli::Rgb{0, 95, 0}},
+                                 std::pair{fli::Rgb{0, 0, 0}, fli::Rgb{95, 0, 95}}}) {
+    BlockRenderer renderer(ColourDepth::indexed256);
+    renderer.place(80, 25);
+    const auto& cells = renderer.render(gradientPicture(from, to));
+    for (int row = 0; row < 25; ++row) {
+      std::vector<std::int32_t> bands;
+      for (int column = 0; column < 80; ++column) {
+        const BlockCell& cell = cells[static_cast<std::size_t>(row * 80 + column)];
+        for (const std::int32_t colour : {cell.first, cell.second}) {
+          if (bands.empty() || bands.back() != colour) bands.push_back(colour);
+        }
+      }
+      std::vector<std::int32_t> distinct = bands;
+      std::sort(distinct.begin(), distinct.end());
+      EXPECT_EQ(std::unique(distinct.begin(), distinct.end()), distinct.end())
+          << "row " << row << " comes back to a colour it left, to " << int{to.r} << "," << int{to.g} << "," << int{to.b};
+    }
   }
 
   for (const auto& [depth, rgb, index] : {std::tuple{ColourDepth::indexed256, fli::Rgb{95, 135, 175}, 67},
