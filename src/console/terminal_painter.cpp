@@ -186,7 +186,13 @@ void TerminalPainter::setPen(std::string& out, std::uint8_t attribute) {
     append();
   };
   if (!pen_.known) {
-    parts = "0";
+    // mlterm (3.9) ignores a reset that 24-bit colours follow in the same
+    // sequence, colours and all: there the reset goes alone.
+    if (depth_ == ColourDepth::truecolor) {
+      out += "\x1b[0m";
+    } else {
+      parts = "0";
+    }
     if (blink) add([&] { parts += '5'; });
     add([&] { appendColour(parts, foreground, true); });
     add([&] { appendColour(parts, background, false); });

@@ -258,6 +258,17 @@ TEST(ColourDepth, AsTheTerminalAdvertisesIt) {
   }
 }
 
+// mlterm drops a reset and every 24-bit colour that follows it in one
+// sequence: the first paint's reset is sent alone.
+TEST(TerminalPainter, InDirectColourTheResetGoesAlone) {
+  TextConsole console;
+  console.setColour(7, 1);
+  console.clearScreen();
+  const std::string bytes = TerminalPainter(ColourDepth::truecolor, 25, 80).paint(console);
+  EXPECT_NE(bytes.find("\x1b[0m\x1b[38;2;170;170;170;48;2;0;0;170m"), std::string::npos) << bytes.substr(0, 80);
+  EXPECT_EQ(bytes.find("\x1b[0;"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace movirak
 
