@@ -244,7 +244,7 @@ TEST(ColourDepth, AsTheTerminalAdvertisesIt) {
       {nullptr, "tmux-256color", ColourDepth::indexed256, ""},
       {nullptr, "st-256color", ColourDepth::truecolor},
       {nullptr, "mlterm", ColourDepth::truecolor},
-      {"rxvt-xpm", "rxvt-unicode-256color", ColourDepth::truecolor},
+      {"rxvt-xpm", "rxvt-unicode-256color", ColourDepth::indexed256},
       {nullptr, "rxvt-256color", ColourDepth::indexed256},
       {nullptr, "stupid-256color", ColourDepth::indexed256},
       {"24bit", "xterm-256color", ColourDepth::truecolor},
