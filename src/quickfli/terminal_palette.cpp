@@ -76,10 +76,6 @@ constexpr float alikeUpTo = 0.09f;
 // but another hue (navy beside two greys): it is drawn flat in its nearest.
 constexpr float mixedUpTo = 0.03f;
 
-// The pairs are kept by 64 steps of each channel, even in how light they
-// look, so that the dark ones, where the eye tells more apart, are narrow.
-constexpr int stepBits = 6;
-
 }  // namespace
 
 std::uint8_t nearest16(int r, int g, int b) {
@@ -97,7 +93,7 @@ std::uint8_t nearest16(int r, int g, int b) {
 
 int ditherThreshold(int x, int y) { return bayer[static_cast<std::size_t>(y & 3)][static_cast<std::size_t>(x & 3)]; }
 
-Palette256::Palette256() {
+void Palette256::prepare() {
   for (std::size_t i = 0; i < lab_.size(); ++i) lab_[i] = okLab(colourOf256(static_cast<std::uint8_t>(16 + i)));
   std::array<int, 1 << stepBits> lowest, highest;
   lowest.fill(255);
@@ -112,6 +108,7 @@ Palette256::Palette256() {
   for (std::size_t step = 0; step < middleOf_.size(); ++step) {
     middleOf_[step] = static_cast<std::uint8_t>((lowest[step] + highest[step] + 1) / 2);
   }
+  pairs_.assign(std::size_t{1} << (3 * stepBits), Pair{});
 }
 
 Palette256::Pair Palette256::workOutPair(int r, int g, int b) const {
@@ -143,7 +140,7 @@ Palette256::Pair Palette256::workOutPair(int r, int g, int b) const {
 }
 
 Palette256::Pair Palette256::pairFor(int r, int g, int b) {
-  if (pairs_.empty()) pairs_.resize(std::size_t{1} << (3 * stepBits));
+  if (pairs_.empty()) prepare();
   const std::size_t sr = stepOf_[static_cast<std::size_t>(r)], sg = stepOf_[static_cast<std::size_t>(g)],
                     sb = stepOf_[static_cast<std::size_t>(b)];
   Pair& pair = pairs_[sr << (2 * stepBits) | sg << stepBits | sb];

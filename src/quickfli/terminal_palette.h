@@ -28,10 +28,13 @@ int ditherThreshold(int x, int y);
 // for and kept.
 class Palette256 {
  public:
-  Palette256();
   std::uint8_t dithered(int r, int g, int b, int threshold);
 
  private:
+  // The pairs are kept by 64 steps of each channel, even in how light they
+  // look, so that the dark ones, where the eye tells more apart, are narrow.
+  static constexpr int stepBits = 6;
+
   // The nearest colour and the one it is dithered with (itself where
   // none is alike enough), as indices; nearest 0 until worked out.
   struct Pair {
@@ -39,12 +42,14 @@ class Palette256 {
   };
   Pair pairFor(int r, int g, int b);
   Pair workOutPair(int r, int g, int b) const;
+  // The tables below, on the first colour that needs a pair.
+  void prepare();
 
-  std::array<std::array<float, 3>, 240> lab_;  // of indices 16 to 255, in OKLab
-  // Each channel's value in 64 steps, and the middle of each step.
-  std::array<std::uint8_t, 256> stepOf_;
-  std::array<std::uint8_t, 64> middleOf_;
-  std::vector<Pair> pairs_;  // by the steps of the three channels
+  std::array<std::array<float, 3>, 240> lab_{};  // of indices 16 to 255, in OKLab
+  // Each channel's value in steps, and the middle of each step.
+  std::array<std::uint8_t, 256> stepOf_{};
+  std::array<std::uint8_t, 1 << stepBits> middleOf_{};
+  std::vector<Pair> pairs_;  // by the steps of the three channels; empty until prepared
 };
 
 // The same in the 16 ANSI colours, which lie unevenly: the nearest is mixed
