@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "demo/animations.h"
+#include "fli/fli_decoder.h"
 #include "fli/fli_encoder.h"
 #include "terminal_run.h"
 
@@ -52,6 +54,15 @@ std::vector<fli::Picture> movingRings(int count) {
   return frames;
 }
 
+// The pictures of a file a real writer made (GIMP), frame after frame.
+std::vector<fli::Picture> framesOf(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  fli::Decoder decoder(std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {}));
+  std::vector<fli::Picture> frames;
+  while (decoder.decodeNext() && !decoder.atRing()) frames.push_back(decoder.picture());
+  return frames;
+}
+
 void writeFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                               static_cast<std::streamsize>(bytes.size()));
@@ -84,16 +95,21 @@ int main(int argc, char** argv) {
       {"ball", dir / "BALL.FLI", 300 / scale},
       {"new picture", dir / "RINGS.FLI", 200 / scale},
       {"palette", dir / "CYCLE.FLI", 200 / scale},
+      {"GIMP file", dir / "GIMP.FLI", 300 / scale},
   };
   writeFile(kinds[0].path, fli::encodeFli(take(demo::bouncingBall(), static_cast<std::size_t>(kinds[0].frames)), speed));
   writeFile(kinds[1].path, fli::encodeFli(movingRings(kinds[1].frames), speed));
   writeFile(kinds[2].path, fli::encodeFli(take(demo::colourCycle(), static_cast<std::size_t>(kinds[2].frames)), speed));
+  // A real file's pictures, played over and over in one pass.
+  writeFile(kinds[3].path,
+            fli::encodeFli(take(framesOf(MOVIRAK_GIMP_FIXTURE), static_cast<std::size_t>(kinds[3].frames)), speed));
 
   std::printf("symbols: quickfli --once against timg --loops=1 -pq (--color8 in 256 colours), one pass each, in one\n"
-              "run; \"more\" is one more pass without the start: (3 passes - 1 pass) / 2, a frame's share\n");
-  std::printf("%-8s %-11s %-7s | %9s %9s %6s | %9s %9s %6s | %9s %9s %6s | %7s %7s | %7s %7s %6s\n", "size", "file",
-              "colours", "cpu ms/f", "timg", "ratio", "more ms/f", "timg", "ratio", "B/cell", "timg", "ratio", "frames",
-              "drawn", "pass %", "first", "peakKB");
+              "run; \"more\" is one more pass without the start: (3 passes - 1 pass) / 2, a frame's share; \"÷ -ph\" is\n"
+              "that against timg -ph's\n");
+  std::printf("%-8s %-11s %-7s | %9s %9s %6s | %9s %9s %6s %6s | %9s %9s %6s | %7s %7s | %7s %7s %6s\n", "size",
+              "file", "colours", "cpu ms/f", "timg", "ratio", "more ms/f", "timg", "ratio", "÷ -ph", "B/cell", "timg",
+              "ratio", "frames", "drawn", "pass %", "first", "peakKB");
   const struct {
     int columns, rows;
   } sizes[] = {{80, 25}, {200, 60}, {320, 100}};
@@ -104,8 +120,8 @@ int main(int argc, char** argv) {
             {"PATH", "/usr/bin:/bin"}, {"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}};
         if (truecolor) environment["COLORTERM"] = "truecolor";
         // Both in the same depth: timg takes 256 colours only when told.
-        const auto timg = [&](const char* loops) {
-          std::vector<std::string> argv = {"/usr/bin/timg", loops, "-pq"};
+        const auto timg = [&](const char* loops, const char* pixelation = "-pq") {
+          std::vector<std::string> argv = {"/usr/bin/timg", loops, pixelation};
           if (!truecolor) argv.push_back("--color8");
           argv.push_back(kind.path.string());
           return bench::runInTerminal(argv, environment, size.rows, size.columns, "");
@@ -116,6 +132,9 @@ int main(int argc, char** argv) {
         const auto ourThree = bench::runInTerminal({binDir + "/quickfli", "--loops", "3", kind.path.string()},
                                                    environment, size.rows, size.columns, "\x1b[?2026h");
         const auto theirThree = timg("--loops=3");
+        // Half blocks: fewer symbols to choose, the cheaper way timg has.
+        const auto halves = timg("--loops=1", "-ph"), halvesThree = timg("--loops=3", "-ph");
+        const double halvesMore = (halvesThree.cpuSeconds - halves.cpuSeconds) / 2 * 1000 / kind.frames;
         const double cells = pictureCells(size.columns, size.rows);
         const double ourCpu = ours.cpuSeconds * 1000 / kind.frames, theirCpu = theirs.cpuSeconds * 1000 / kind.frames;
         const double ourMore = (ourThree.cpuSeconds - ours.cpuSeconds) / 2 * 1000 / kind.frames;
@@ -124,11 +143,11 @@ int main(int argc, char** argv) {
         const double nominal = kind.frames * frameSeconds;
         // From the first frame to the end, which comes one frame time after the last.
         const double pass = ours.wallSeconds - ours.firstMarkSeconds;
-        std::printf("%3dx%-4d %-11s %-7s | %9.2f %9.2f %5.2fx | %9.2f %9.2f %5.2fx | %9.2f %9.2f %5.2fx | %7d %7zu | "
-                    "%+6.2f%% %5.0fms %6ld\n",
+        std::printf("%3dx%-4d %-11s %-7s | %9.2f %9.2f %5.2fx | %9.2f %9.2f %5.2fx %5.2fx | %9.2f %9.2f %5.2fx | %7d "
+                    "%7zu | %+6.2f%% %5.0fms %6ld\n",
                     size.columns, size.rows, kind.name.c_str(), truecolor ? "24-bit" : "256", ourCpu, theirCpu,
                     theirCpu > 0 ? ourCpu / theirCpu : 0.0, ourMore, theirMore, theirMore > 0 ? ourMore / theirMore : 0.0,
-                    ourBytes, theirBytes,
+                    halvesMore > 0 ? ourMore / halvesMore : 0.0, ourBytes, theirBytes,
                     theirBytes > 0 ? ourBytes / theirBytes : 0.0, kind.frames, ours.marks,
                     100.0 * (pass - nominal) / nominal, ours.firstMarkSeconds * 1000, ours.peakKilobytes);
       }

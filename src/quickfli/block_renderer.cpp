@@ -69,7 +69,14 @@ int BlockRenderer::thresholdAt(int cx, int cy) const {
   return stray <= flatUpTo || stray >= edgeFrom ? -1 : ditherThreshold(cx, cy);
 }
 
-BlockCell BlockRenderer::splitCell(const std::array<ChannelSums, 4>& q, int threshold) {
+BlockCell BlockRenderer::splitCell(const std::array<ChannelSums, 4>& q, CellThreshold& threshold) {
+  // One colour over the cell, as every cell of a picture shown larger than
+  // it is may be: no split can do better.
+  if (q[1] == q[0] && q[2] == q[0] && q[3] == q[0]) {
+    BlockCell cell;
+    cell.first = cell.second = colourOf(q[0].r, q[0].g, q[0].b, threshold);
+    return cell;
+  }
   // The split that leaves the least squared error around the two means is
   // the one whose parts' sums weigh most, |S1|^2/n1 + |S2|^2/n2; times 12 it
   // is a whole number for every n. Sums stay below 1021, so 32 bits hold it.
@@ -198,14 +205,18 @@ void BlockRenderer::findChanges(const fli::Picture& picture, bool everything) {
   }
 }
 
-std::int32_t BlockRenderer::colourOf(int r, int g, int b, int threshold) {
+std::int32_t BlockRenderer::colourOf(int r, int g, int b, CellThreshold& threshold) {
   switch (depth_) {
     case ColourDepth::truecolor:
       return (r << 16) | (g << 8) | b;
-    case ColourDepth::indexed256:
-      return palette256_.dithered(r, g, b, threshold);
+    case ColourDepth::indexed256: {
+      const Palette256::Pair pair = palette256_.pairOf(r, g, b);
+      if (pair.partner == pair.nearest) return pair.nearest;
+      const int cellThreshold = threshold.value();
+      return cellThreshold < 0 ? pair.nearest : Palette256::mixed(pair, r, g, b, cellThreshold);
+    }
     case ColourDepth::indexed16:
-      return dithered16(r, g, b, threshold);
+      return dithered16(r, g, b, threshold.value());
   }
   return 0;
 }
@@ -351,7 +362,10 @@ void BlockRenderer::updateCells() {
           redo = changed_[static_cast<std::size_t>(y * columns_ + x)];
         }
       }
-      if (redo) cells_[at] = splitCell(previous_[at], dithers ? thresholdAt(cx, cy) : 0);
+      if (redo) {
+        CellThreshold threshold(*this, cx, cy);
+        cells_[at] = splitCell(previous_[at], threshold);
+      }
     }
   }
   // Each flag is this render's alone.

@@ -72,13 +72,29 @@ class BlockRenderer {
   void averageQuadrants(const fli::Picture& picture);
   // Each cell whose quadrants, or whose neighbours', changed, split anew.
   void updateCells();
-  // threshold dithers the cell's colours in fewer than true colours, where
-  // quadrants of different terminal colours were merged into one.
-  BlockCell splitCell(const std::array<ChannelSums, 4>& quadrants, int threshold);
-  // The dithering threshold of a cell in fewer than true colours: -1, its
-  // nearest colours, where the cell and its neighbours are flat or an edge.
+  // The dithering threshold of a cell in fewer than true colours, worked
+  // out when one of its colours first needs it: most need none.
+  class CellThreshold {
+   public:
+    CellThreshold(const BlockRenderer& renderer, int cx, int cy) : renderer_(renderer), cx_(cx), cy_(cy) {}
+    int value() {
+      if (!known_) value_ = renderer_.thresholdAt(cx_, cy_);
+      known_ = true;
+      return value_;
+    }
+
+   private:
+    const BlockRenderer& renderer_;
+    int cx_, cy_;
+    bool known_ = false;
+    int value_ = -1;
+  };
+  // The threshold dithers the cell's colours in fewer than true colours,
+  // where quadrants of different terminal colours were merged into one.
+  BlockCell splitCell(const std::array<ChannelSums, 4>& quadrants, CellThreshold& threshold);
+  // -1, the nearest colours, where the cell and its neighbours are flat or an edge.
   int thresholdAt(int cx, int cy) const;
-  std::int32_t colourOf(int r, int g, int b, int threshold);
+  std::int32_t colourOf(int r, int g, int b, CellThreshold& threshold);
 
   ColourDepth depth_;
   bool halves_;

@@ -149,7 +149,7 @@ Palette256::Pair Palette256::pairFor(int r, int g, int b) {
   return pair;
 }
 
-std::uint8_t Palette256::dithered(int r, int g, int b, int threshold) {
+Palette256::Pair Palette256::pairOf(int r, int g, int b) {
   r = std::clamp(r, 0, 255);
   g = std::clamp(g, 0, 255);
   b = std::clamp(b, 0, 255);
@@ -157,10 +157,21 @@ std::uint8_t Palette256::dithered(int r, int g, int b, int threshold) {
   // middle of a step, which may lie nearer the one a few values off.
   const int cr = cubeStepOf[static_cast<std::size_t>(r)], cg = cubeStepOf[static_cast<std::size_t>(g)],
             cb = cubeStepOf[static_cast<std::size_t>(b)];
-  if ((cr | cg | cb) >= 0) return static_cast<std::uint8_t>(16 + 36 * cr + 6 * cg + cb);
-  if (r == g && g == b && r >= 8 && r <= 238 && (r - 8) % 10 == 0) return static_cast<std::uint8_t>(232 + (r - 8) / 10);
-  const Pair pair = pairFor(r, g, b);
-  if (threshold < 0 || pair.partner == pair.nearest) return pair.nearest;
+  if ((cr | cg | cb) >= 0) {
+    const auto index = static_cast<std::uint8_t>(16 + 36 * cr + 6 * cg + cb);
+    return {index, index};
+  }
+  if (r == g && g == b && r >= 8 && r <= 238 && (r - 8) % 10 == 0) {
+    const auto index = static_cast<std::uint8_t>(232 + (r - 8) / 10);
+    return {index, index};
+  }
+  return pairFor(r, g, b);
+}
+
+std::uint8_t Palette256::mixed(Pair pair, int r, int g, int b, int threshold) {
+  r = std::clamp(r, 0, 255);
+  g = std::clamp(g, 0, 255);
+  b = std::clamp(b, 0, 255);
   // The share of the way from the nearest to the partner, in the colours
   // the terminal mixes.
   const Rgb n = colourOf256(pair.nearest), p = colourOf256(pair.partner);

@@ -28,18 +28,26 @@ int ditherThreshold(int x, int y);
 // for and kept.
 class Palette256 {
  public:
-  std::uint8_t dithered(int r, int g, int b, int threshold);
+  std::uint8_t dithered(int r, int g, int b, int threshold) {
+    const Pair pair = pairOf(r, g, b);
+    return threshold < 0 || pair.partner == pair.nearest ? pair.nearest : mixed(pair, r, g, b, threshold);
+  }
+
+  // The nearest colour and the one it is dithered with (itself where
+  // none is alike enough, or the palette holds the colour), as indices.
+  struct Pair {
+    std::uint8_t nearest = 0, partner = 0;
+  };
+  Pair pairOf(int r, int g, int b);
+  // Which of a pair of two colours a cell at threshold (0 to 15) shows.
+  static std::uint8_t mixed(Pair pair, int r, int g, int b, int threshold);
 
  private:
   // The pairs are kept by 64 steps of each channel, even in how light they
   // look, so that the dark ones, where the eye tells more apart, are narrow.
   static constexpr int stepBits = 6;
 
-  // The nearest colour and the one it is dithered with (itself where
-  // none is alike enough), as indices; nearest 0 until worked out.
-  struct Pair {
-    std::uint8_t nearest = 0, partner = 0;
-  };
+  // Nearest 0 in the table until worked out.
   Pair pairFor(int r, int g, int b);
   Pair workOutPair(int r, int g, int b) const;
   // The tables below, on the first colour that needs a pair.
