@@ -35,9 +35,9 @@ PixelMode guessedFromEnvironment() {
 TerminalAbilities detectAbilities(const TerminalAnswers& answers) {
   TerminalAbilities abilities;
   abilities.colours = answers.directColour ? ColourDepth::truecolor : colourDepthFromEnvironment();
-  // The Linux console's fonts hold code page 437's half blocks, not the quadrants.
   const char* konsole = std::getenv("KONSOLE_VERSION");
   abilities.kittyFrameEdits = !(konsole && *konsole);
+  // The Linux console's fonts hold code page 437's half blocks, not the quadrants.
   const char* term = std::getenv("TERM");
   if (term && std::string_view(term) == "linux") abilities.pixels = PixelMode::halves;
   const PixelMode named = guessedFromEnvironment();
